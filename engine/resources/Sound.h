@@ -1,0 +1,30 @@
+// Sound: an Ogg Vorbis file opened for streaming decode; the platform's
+// mixer pulls 16-bit PCM from it through Read on the streaming thread.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include <vorbis/vorbisfile.h>
+
+#include "engine/resources/Resource.h"
+
+class Sound : public Resource {
+public:
+    FILE* file = nullptr;             // handed to the decoder once the stream is open
+    vorbis_info* info = nullptr;      // channels and rate of the current logical stream
+    OggVorbis_File stream{};
+    int32_t section = 0;
+
+    Sound();
+    Sound(const Sound& other);  // an empty sound: no file, no stream
+    Sound& operator=(const Sound&) = delete;
+    ~Sound() override;
+
+    // True when the file could be opened.
+    bool Load(const char* path) override;
+    // Decodes up to `size` bytes of 16-bit little-endian PCM into dest: the
+    // count written, 0 at the end of the stream, or a negative error code.
+    // Called by the streaming thread.
+    int32_t Read(void* dest, int32_t size);
+};

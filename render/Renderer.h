@@ -1,0 +1,49 @@
+// Renderer: the one drawing interface of the engine. The demo never calls the
+// graphics library itself; GLRenderer is the implementation. Main thread only.
+#pragma once
+
+#include "engine/Scene.h"
+#include "engine/Vec4.h"
+
+class Image;
+class Mesh;
+
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+
+    // Sets up the fixed GL state, viewport, projection and built-in font.
+    virtual void Init(int width, int height) = 0;
+    virtual void Shutdown() = 0;
+    // Clear, then Begin2D and End2D through the interface.
+    virtual void BeginFrame() = 0;
+    virtual void EndFrame() = 0;
+    // Draws an unindexed triangle list; an empty mesh draws nothing.
+    virtual void DrawMesh(Mesh* mesh) = 0;
+    // One textured quad: rect (x, y, w, h), texture origin and texture size.
+    virtual void DrawQuad(Vec4 rect, Vec4 texOrigin, Vec4 texSize) = 0;
+    // Enters / leaves the fixed 640 x 480 overlay space.
+    virtual void Begin2D() = 0;
+    virtual void End2D() = 0;
+    // null applies the default material.
+    virtual void SetMaterial(Material* material) = 0;
+    // Binds (uploading on first use), unbinds (null) or deletes (mode -1).
+    virtual void BindTexture(Image* image, int mode) = 0;
+    // Enables light `index` (0..7) with the record's values; null disables it.
+    virtual void SetLight(int index, Light* light) = 0;
+    // Loads a matrix (null: identity) into `mode` (0: the current mode).
+    virtual void SetMatrix(Matrix4* matrix, int mode) = 0;
+    // Clears colour, depth and stencil, then loads identity.
+    virtual void Clear() = 0;
+    // Identity matrix, lights 0..7 off, no texture, default material.
+    virtual void ResetState() = 0;
+    // The fifth argument has no effect; callers pass 0.
+    virtual void SetViewport(int x, int y, int width, int height, int unused) = 0;
+    virtual void SetPerspective(float fovDegrees, float aspect, float zNear, float zFar) = 0;
+    virtual void SetCamera(Camera* camera) = 0;
+    // Reads a region (0 width/height: the whole drawable) as packed RGB rows,
+    // bottom row first, into the renderer's screen image and returns it.
+    virtual Image* ReadPixels(int x, int y, int width, int height) = 0;
+    // printf-style text drawn with the built-in font; cut at 255 characters.
+    virtual void DrawText(int x, int y, const char* format, ...) = 0;
+};

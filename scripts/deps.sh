@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages divizev needs to build, test and run.
+# Quick and silent when everything is already there; runs apt-get update only
+# when something is missing. As root it installs; otherwise it prints the
+# command to run and fails.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake ninja-build g++ pkg-config clang-format
+  # libraries
+  libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libvorbis-dev
+  # assets generated at build time
+  libfreetype-dev fonts-dejavu-core
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps
+  # listening to and comparing rendered music
+  xmp sox
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "divizev needs these Debian packages: ${missing[*]}" >&2
+  echo "Install them with: sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

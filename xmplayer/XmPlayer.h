@@ -1,0 +1,31 @@
+// XmPlayer: plays one XM module at a time in the background on the sound
+// device (48 kHz, 16-bit stereo) from an output thread of its own.
+// Every entry point is called from one controlling thread (the main thread).
+#pragma once
+
+#include <cstdint>
+
+enum : uint32_t {
+    XM_MEMORY = 1,        // source points at the module bytes, param is the size
+    XM_FILE = 2,          // source is a file path (XM_MEMORY wins when both are set)
+    XM_STOP_AT_END = 8,   // stop at the end of the song instead of restarting
+    XM_START_PAUSED = 16, // start with the output silent and the song held
+};
+
+// Stops any playback; then, if source is given, loads it and starts playing.
+// Nonzero on success; 0 on failure or when source is null.
+int xmPlay(const void* source, int32_t param, uint32_t flags);
+// Jumps to `order` (or 0 when beyond the song) at the next row.
+void xmSetOrder(uint32_t order);
+// Master volume in 2 dB steps: 25 (or more) is unity, 0 is near silence.
+void xmSetVolume(uint32_t level);
+void xmPause();
+void xmResume();
+// High 16 bits: mean absolute left level; low 16 bits: the right.
+uint32_t xmGetLevels();
+// (order << 16) | row of the segment now being heard.
+uint32_t xmGetPosition();
+// Song time rendered so far, in milliseconds.
+uint32_t xmGetTime();
+// Module title; empty before the first load and after a stop.
+const char* xmGetTitle();
