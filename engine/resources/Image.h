@@ -16,6 +16,8 @@ public:
     uint32_t textureId = 0;     // the renderer's texture name; 0 until uploaded
 
     Image();
+    // An image of this size and depth without pixels (see AllocatePixels).
+    Image(int32_t w, int32_t h, int32_t bits);
     Image(const Image& other);  // pixels copied, textureId 0
     Image& operator=(const Image&) = delete;
     ~Image() override;
@@ -25,5 +27,9 @@ public:
     // Zero-filled width * height * bytesPerPixel bytes into `pixels`, or null
     // (allocating nothing) when any of the four size fields is 0.
     uint8_t* AllocatePixels();
+    // Reads an uncompressed 24- or 32-bit true-colour TGA file into packed
+    // RGB(A) rows, last file row first; true when the pixels were read.
+    // Header byte 0 equal to 1 keeps the file's rows and bytes unchanged;
+    // an ID length of 2 or more skips that many ID bytes after the header.
     bool Load(const char* path) override;
 };

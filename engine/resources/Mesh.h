@@ -16,10 +16,15 @@ public:
     Mesh& operator=(const Mesh&) = delete;
     ~Mesh() override;
 
-    // Replaces the array by n default vertices.
+    // Replaces the array by n default vertices (u, v = 0); n <= 0 leaves
+    // no array and a count of 0.
     void Allocate(int32_t n);
+    // Reads a BMESH file (by the path's extension, see isBmeshPath) or a text
+    // mesh file; false when the file cannot be opened or its vertex count
+    // cannot be right, leaving an empty mesh.
     bool Load(const char* path) override;
 };
 
-// Whether the path names a BMESH file (rather than a text mesh).
+// Whether the path names a BMESH file (rather than a text mesh): the text
+// after the path's last '.' is "BMESH" in any letter case.
 bool isBmeshPath(const char* path);

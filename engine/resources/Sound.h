@@ -21,10 +21,16 @@ public:
     Sound& operator=(const Sound&) = delete;
     ~Sound() override;
 
-    // True when the file could be opened.
+    // Opens the file and the decoder on it; true when the file could be
+    // opened, also when it holds no Ogg Vorbis stream (then `info` stays null
+    // and every Read fails). Main thread.
     bool Load(const char* path) override;
     // Decodes up to `size` bytes of 16-bit little-endian PCM into dest: the
-    // count written, 0 at the end of the stream, or a negative error code.
-    // Called by the streaming thread.
+    // count written, 0 at the end of the stream, or a negative error code
+    // (also without an open stream, and for a size below one sample frame).
+    // Called by the PCM streaming thread.
     int32_t Read(void* dest, int32_t size);
+
+private:
+    bool streamOpen = false;  // the decoder owns `file` and must be cleared
 };
