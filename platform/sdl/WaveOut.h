@@ -1,0 +1,83 @@
+// WaveOut: the PCM streamer. A ring of buffers is queued on an SDL audio
+// device whose callback plays them in order and marks each one done; a
+// streaming thread refills the done buffers from a sample supplier.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+// Writes samples: on entry *count is the number of 16-bit values wanted at
+// `samples`; the supplier writes 1..*count of them and sets *count to the
+// number written. Streaming thread.
+using SampleSupplier = void (*)(int32_t* count, int16_t* samples);
+
+constexpr int32_t WAVE_MAX_BUFFERS = 8;
+constexpr uint32_t WAVE_COUNTER_MASK = 0x7FFFFF;  // position counters keep 23 bits
+
+// One ring entry. `done` is the handshake with the device callback: true when
+// the device has finished the buffer (or it was never queued), false while it
+// is queued for playing.
+struct WaveBuffer {
+    std::unique_ptr<uint8_t[]> data;  // bufferSize bytes while the streamer is open
+    std::atomic<bool> done{true};
+    bool prepared = false;            // queued at least once since Init
+};
+
+// The streamer. Settings are read by Init; change them only while closed.
+// Main thread unless stated.
+class WaveOut {
+public:
+    int32_t sampleRate = 44100;       // frames per second
+    uint32_t device = 0;              // the open SDL audio device, 0 when closed
+    uint32_t deviceId = 0;            // which output to open: 0 = the default device
+    int32_t bufferCount = 4;          // ring entries in use, 1..WAVE_MAX_BUFFERS
+    int32_t bufferSize = 8192;        // bytes per buffer, a multiple of 4
+    int32_t nextIndex = 0;            // ring entry the next refill starts with
+    std::atomic<uint32_t> writtenCount{0};  // 16-bit values handed to the device since Init
+    int32_t interval = 20;            // milliseconds between refills
+    WaveBuffer ring[WAVE_MAX_BUFFERS];
+    SampleSupplier supplier = nullptr;
+    std::atomic<bool> open{false};          // device open and thread running
+    std::atomic<bool> stopRequest{false};   // set by Stop, cleared by the thread as it ends
+
+    WaveOut() = default;
+    WaveOut(const WaveOut&) = delete;
+    WaveOut& operator=(const WaveOut&) = delete;
+    // Stops a streamer that is still open.
+    ~WaveOut();
+
+    // Puts every setting back to its default (the streamer must be closed).
+    void ResetSettings();
+    // Stores the supplier and calls Init. The window is not used.
+    bool Open(void* window, SampleSupplier supplier);
+    // Opens the device and starts streaming; true at once when already open,
+    // false (logged) when the device cannot be opened.
+    bool Init();
+    // Stops streaming and closes the device; true at once (silently) when closed.
+    bool Stop();
+    // Init for true, Stop for false.
+    bool SetPlaying(bool playing);
+    // Sample frames the device has played since Init, low 23 bits; 0 when closed.
+    uint32_t GetPlayedSamples() const;
+    // 16-bit values handed to the device since Init, low 23 bits; 0 when closed.
+    uint32_t GetWrittenSamples() const;
+    // Logs "WaveOut Error: <message>". Any thread.
+    void ReportError(const char* message) const;
+    // Fills and queues every buffer the device has finished, in ring order,
+    // starting at nextIndex. Streaming thread.
+    void Refill();
+
+private:
+    std::thread streamThread;
+    // The device callback's cursor: ring entry and byte offset being played.
+    // Audio callback thread while open; Init and Stop otherwise.
+    int32_t playIndex = 0;
+    int32_t playOffset = 0;
+    std::atomic<uint32_t> playedFrames{0};
+
+    void StreamThread();
+    void FreeBuffers();
+    static void PlayCallback(void* self, uint8_t* stream, int length);
+};
