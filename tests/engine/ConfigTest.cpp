@@ -1,0 +1,87 @@
+// The configuration table: lookups, odd lines, over-long keys and lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/Config.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+struct LookupCase {
+    const char* name;
+    std::string file;
+    std::vector<std::pair<std::string, int32_t>> lookups;
+};
+
+class ConfigLookups : public testing::TestWithParam<LookupCase> {
+protected:
+    void TearDown() override { configClear(); }
+};
+
+TEST_P(ConfigLookups, GiveTheFirstParsedValueOrMinusOne) {
+    const LookupCase& c = GetParam();
+    TempDir dir;
+    LogCapture log;
+    readConfig(dir.Write("divizev.ini", c.file).c_str());
+    EXPECT_TRUE(configLoaded());
+    EXPECT_TRUE(log.Messages().empty());
+    for (const auto& [key, value] : c.lookups) EXPECT_EQ(configLookup(key.c_str()), value) << key;
+}
+
+const std::string LONG_KEY(50, 'K');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfigLookups,
+    testing::Values(
+        LookupCase{"TwoKeys", "Width 1024\nHeight 768\n",
+                   {{"Width", 1024}, {"Height", 768}, {"width", -1}, {"Fullscreen", -1}}},
+        LookupCase{"TextAfterNumber", "Width 640 pixels\nHeight 480x\n", {{"Width", 640}, {"Height", 480}}},
+        LookupCase{"FirstLineWins", "Width 1\nWidth 2\n", {{"Width", 1}}},
+        LookupCase{"MinusOneIsAbsent", "Width -1\n", {{"Width", -1}}},
+        LookupCase{"WhiteSpaceAndSigns", "  \tHeight\t +300\r\nDepth -8", {{"Height", 300}, {"Depth", -8}}},
+        // A value that does not parse is -1, the same as an absent key.
+        LookupCase{"UnparsedValues", "Width abc\nHeight\nFullscreen 99999999999\nOk 5\n",
+                   {{"Width", -1}, {"Height", -1}, {"Fullscreen", -1}, {"Ok", 5}}},
+        LookupCase{"EmptyFile", "", {{"Width", -1}}},
+        // A key longer than 39 characters keeps its first 39.
+        LookupCase{"LongKeyIsCut", LONG_KEY + " 5\nWidth 9\n",
+                   {{LONG_KEY.substr(0, 39), 5}, {LONG_KEY, -1}, {"Width", 9}}}),
+    [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
+
+TEST(Config, LineLongerThanTheBufferContinuesAsAFurtherEntry) {
+    TempDir dir;
+    // The first 254 characters are one entry; the rest of the line is the next.
+    std::string line = "Pad 1" + std::string(CONFIG_LINE_CHARS - 5, ' ') + "Width 5 " +
+                       std::string(600, 'x') + "\nHeight 7\n";
+    readConfig(dir.Write("long.ini", line).c_str());
+    EXPECT_EQ(configLookup("Pad"), 1);
+    EXPECT_EQ(configLookup("Width"), 5);
+    EXPECT_EQ(configLookup("Height"), 7);
+    ASSERT_GE(configCount(), 4);
+    const ConfigEntry* xs = configEntry(2);
+    ASSERT_NE(xs, nullptr);
+    EXPECT_EQ(std::string(xs->name), std::string(CONFIG_KEY_CHARS, 'x'));
+    EXPECT_EQ(xs->value, -1);
+    configClear();
+}
+
+TEST(Config, MissingFileLogsAndKeepsTheEarlierTable) {
+    TempDir dir;
+    readConfig(dir.Write("a.ini", "Width 1024\n").c_str());
+    LogCapture log;
+    const std::string missing = dir.File("missing.ini");
+    readConfig(missing.c_str());
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"Error: Can't open log file " + missing + " \n"});
+    EXPECT_EQ(configLookup("Width"), 1024);
+
+    configClear();
+    readConfig(missing.c_str());
+    EXPECT_FALSE(configLoaded());
+    EXPECT_EQ(configLookup("Width"), -1);
+}
+
+}  // namespace
