@@ -1,0 +1,363 @@
+// XM loader: reads the song header, patterns, instruments and samples through
+// a bounds-checked reader into the context's arena, converts the samples to
+// 16-bit with guard values and sets up the song for order 0, row 0.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "xmplayer/Replayer.h"
+#include "xmplayer/Source.h"
+
+namespace xm {
+
+void* Arena::Allocate(size_t bytes) {
+    if (bytes > ARENA_LIMIT || used + bytes > ARENA_LIMIT) return nullptr;
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[bytes ? bytes : 1]());
+    if (!block) return nullptr;
+    used += bytes;
+    blocks.push_back(std::move(block));
+    return blocks.back().get();
+}
+
+void Arena::Release() {
+    blocks.clear();
+    blocks.shrink_to_fit();
+    used = 0;
+}
+
+namespace {
+
+constexpr uint32_t SONG_HEADER_BYTES = 336;
+constexpr uint32_t INSTRUMENT_HEAD_BYTES = 33;
+constexpr uint32_t INSTRUMENT_BODY_BYTES = 208;  // file offsets 33..240
+constexpr uint32_t MIN_INSTRUMENT_HEADER = 29;
+constexpr uint32_t SAMPLE_HEADER_BYTES = 40;
+constexpr uint32_t PATTERN_HEADER_BYTES = 9;
+constexpr int MAX_ROWS = 256;
+constexpr int MISSING_PATTERN_ROWS = 64;
+constexpr uint8_t PACKED_4BIT_MARK = 0xAD;
+constexpr int GUARD_BEFORE = 1;  // a leading guard place for backward overshoot
+constexpr int GUARD_AFTER = 3;   // the value after the loop end and two for overshoot
+
+uint16_t le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+uint32_t le32(const uint8_t* p) {
+    return le16(p) | uint32_t{le16(p + 2)} << 16;
+}
+
+// Every read of the file goes through here: a short read is a failure.
+class Reader {
+public:
+    explicit Reader(ModuleSource& source) : source(source) {}
+    bool Bytes(void* dst, uint32_t count) { return source.Read(dst, count) == count; }
+    bool SeekTo(int64_t position) { return source.Seek(position, false); }
+    bool Skip(int64_t delta) { return source.Seek(delta, true); }
+    uint32_t Left() const {
+        return source.Position() < source.Size() ? source.Size() - source.Position() : 0;
+    }
+
+private:
+    ModuleSource& source;
+};
+
+void buildTitle(const uint8_t* name, char* title) {
+    int n = 0;
+    for (int i = 0; i < 20; ++i) {
+        if (name[i] >= 0x20 && name[i] <= 0x7F) title[n++] = static_cast<char>(name[i]);
+    }
+    std::memset(title + n, 0, 24 - n);
+}
+
+// Decodes packed cells from one pattern's packed data; cells the data does not
+// reach stay empty.
+void unpackCells(const uint8_t* data, size_t size, XmCell* cells, size_t count,
+                 int instrumentCount) {
+    size_t at = 0;
+    auto next = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
+    for (size_t i = 0; i < count && at < size; ++i) {
+        XmCell& c = cells[i];
+        const uint8_t first = next();
+        if (first & 0x80) {
+            if (first & 1) c.note = next();
+            if (first & 2) c.instrument = next();
+            if (first & 4) c.volume = next();
+            if (first & 8) c.effect = next();
+            if (first & 16) c.param = next();
+        } else {
+            c.note = first;
+            c.instrument = next();
+            c.volume = next();
+            c.effect = next();
+            c.param = next();
+        }
+        if (c.instrument > instrumentCount) c.instrument = 0;
+    }
+}
+
+void readEnvelope(const uint8_t* points, XmEnvelope& env) {
+    for (int i = 0; i < ENVELOPE_POINTS; ++i) {
+        env.points[i].x = le16(points + 4 * i);
+        env.points[i].y = std::min<uint16_t>(le16(points + 4 * i + 2), 64);
+    }
+}
+
+// A point count, sustain and loop that the sequencer can follow safely.
+void settleEnvelope(XmEnvelope& env) {
+    if (env.count < 2) env.type = 0;
+    env.count = std::min<uint8_t>(env.count, ENVELOPE_POINTS);
+    if (env.sustain >= env.count) env.type &= ~ENV_SUSTAIN;
+    if (env.loopStart >= env.count || env.loopEnd >= env.count) env.type &= ~ENV_LOOP;
+}
+
+// Byte offsets inside the 208 bytes read from file offset 33.
+constexpr int BODY_VOLUME_POINTS = 129 - 33;
+constexpr int BODY_PANNING_POINTS = 177 - 33;
+constexpr int BODY_COUNTS = 225 - 33;
+
+void readInstrumentBody(const uint8_t* b, XmInstrument& in) {
+    std::memcpy(in.keyMap, b, KEY_COUNT);
+    readEnvelope(b + BODY_VOLUME_POINTS, in.volume);
+    readEnvelope(b + BODY_PANNING_POINTS, in.panning);
+    const uint8_t* c = b + BODY_COUNTS;
+    in.volume.count = c[0];
+    in.panning.count = c[1];
+    in.volume.sustain = c[2];
+    in.volume.loopStart = c[3];
+    in.volume.loopEnd = c[4];
+    in.panning.sustain = c[5];
+    in.panning.loopStart = c[6];
+    in.panning.loopEnd = c[7];
+    in.volume.type = c[8];
+    in.panning.type = c[9];
+    in.vibratoType = c[10];
+    in.vibratoSweep = c[11];
+    in.vibratoDepth = c[12];
+    in.vibratoRate = c[13];
+    in.fadeOut = le16(c + 14);
+}
+
+// The header as stored, turned into counts of samples with a loop inside the
+// sample. Lengths are checked below MAX_SAMPLE_LENGTH before this runs.
+void normaliseSample(const uint8_t* h, XmSample& s) {
+    s.length = le32(h);
+    s.loopStart = le32(h + 4);
+    s.loopLength = le32(h + 8);
+    s.volume = h[12];
+    s.fineTune = static_cast<int8_t>(h[13]);
+    s.is16Bit = (h[14] >> 4) & 1;
+    s.panning = h[15];
+    s.relativeNote = static_cast<int8_t>(h[16]);
+    s.reserved = h[17];
+    if (s.is16Bit) {
+        s.length >>= 1;
+        s.loopStart >>= 1;
+        s.loopLength >>= 1;
+    }
+    if (s.loopStart >= s.length) s.loopStart = s.length;
+    if (uint64_t{s.loopStart} + s.loopLength > s.length) s.loopLength = s.length - s.loopStart;
+    s.loopType = h[14] & 3;
+    if (s.loopType == LOOP_NONE || s.loopLength == 0) {
+        s.loopStart = 0;
+        s.loopLength = s.length;
+        s.loopType = LOOP_NONE;
+    }
+}
+
+// Bytes the sample's data takes in the file.
+uint64_t storedBytes(const XmSample& s) {
+    if (s.reserved == PACKED_4BIT_MARK) return 16 + (uint64_t{s.length} + 1) / 2;
+    return s.is16Bit ? uint64_t{s.length} * 2 : s.length;
+}
+
+bool readSampleData(Reader& in, XmSample& s) {
+    int16_t* d = s.data;
+    if (s.reserved == PACKED_4BIT_MARK) {
+        int8_t table[16];
+        const uint32_t packed = (s.length + 1) / 2;
+        // The packed bytes go to the last quarter of the data area (which has
+        // room for length + the guard places) and are decoded from the front.
+        uint8_t* area = reinterpret_cast<uint8_t*>(d);
+        const uint32_t areaBytes = (s.length + GUARD_AFTER) * 2;
+        uint8_t* src = area + areaBytes - packed;
+        if (!in.Bytes(table, 16) || !in.Bytes(src, packed)) return false;
+        int8_t value = 0;
+        for (uint32_t i = 0; i < packed; ++i) {
+            const uint8_t b = src[i];
+            value = static_cast<int8_t>(value + table[b & 15]);
+            d[2 * i] = static_cast<int16_t>(value * 256);
+            value = static_cast<int8_t>(value + table[b >> 4]);
+            d[2 * i + 1] = static_cast<int16_t>(value * 256);
+        }
+    } else {
+        if (s.is16Bit) {
+            if (!in.Bytes(d, s.length * 2)) return false;
+            for (uint32_t i = 0; i < s.length; ++i) {
+                const uint8_t* p = reinterpret_cast<const uint8_t*>(d + i);
+                d[i] = static_cast<int16_t>(le16(p));
+            }
+        } else {
+            uint8_t* bytes = reinterpret_cast<uint8_t*>(d);
+            if (!in.Bytes(bytes, s.length)) return false;
+            for (uint32_t i = s.length; i-- > 0;) {
+                d[i] = static_cast<int16_t>(static_cast<int8_t>(bytes[i]) * 256);
+            }
+        }
+        uint16_t sum = 0;
+        for (uint32_t i = 0; i < s.length; ++i) {
+            sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(d[i]));
+            d[i] = static_cast<int16_t>(sum);
+        }
+    }
+    if (s.length == 0) return true;
+    const uint32_t loopEnd = s.loopStart + s.loopLength;
+    if (s.loopType == LOOP_FORWARD) d[loopEnd] = d[s.loopStart];
+    if (s.loopType == LOOP_PINGPONG) d[loopEnd] = d[loopEnd - 1];
+    d[-1] = d[0];
+    return true;
+}
+
+bool readInstrument(Reader& in, Context& ctx, XmInstrument& inst) {
+    const uint32_t left = in.Left();
+    uint8_t head[INSTRUMENT_HEAD_BYTES];
+    if (!in.Bytes(head, sizeof head)) return false;
+    const uint32_t headerSize = le32(head);
+    if (headerSize < MIN_INSTRUMENT_HEADER || headerSize > left) return false;
+    int64_t skip = int64_t{headerSize} - INSTRUMENT_HEAD_BYTES;
+    const int count = head[27];
+    const uint32_t sampleHeaderSize = le32(head + 29);
+    if (count != 0) {
+        if (count > MAX_SAMPLES_PER_INSTRUMENT || sampleHeaderSize > SAMPLE_HEADER_BYTES)
+            return false;
+        uint8_t body[INSTRUMENT_BODY_BYTES];
+        if (!in.Bytes(body, sizeof body)) return false;
+        readInstrumentBody(body, inst);
+        skip -= INSTRUMENT_BODY_BYTES;
+    }
+    if (!in.Skip(skip)) return false;
+    inst.fadeOut = static_cast<uint16_t>(inst.fadeOut * 2);
+    settleEnvelope(inst.volume);
+    settleEnvelope(inst.panning);
+
+    uint64_t dataBytes = 0;
+    for (int i = 0; i < count; ++i) {
+        uint8_t header[SAMPLE_HEADER_BYTES] = {};  // a short header leaves the rest zero
+        if (!in.Bytes(header, sampleHeaderSize)) return false;
+        const uint32_t storedLength = le32(header);
+        if (((header[14] >> 4) & 1 ? storedLength / 2 : storedLength) >= MAX_SAMPLE_LENGTH) {
+            return false;
+        }
+        auto* s = static_cast<XmSample*>(ctx.arena.Allocate(sizeof(XmSample)));
+        if (!s) return false;
+        normaliseSample(header, *s);
+        const size_t places = size_t{s->length} + GUARD_BEFORE + GUARD_AFTER;
+        auto* data = static_cast<int16_t*>(ctx.arena.Allocate(places * sizeof(int16_t)));
+        if (!data) return false;
+        s->data = data + GUARD_BEFORE;
+        inst.samples[i] = s;
+        dataBytes += storedBytes(*s);
+    }
+    // The data of all the instrument's samples must be in the file.
+    if (dataBytes > in.Left()) return false;
+    for (int i = 0; i < count; ++i) {
+        if (!readSampleData(in, *inst.samples[i])) return false;
+    }
+    return true;
+}
+
+bool readPatterns(Reader& in, Context& ctx, int storedCount, int highestUsed) {
+    const int channels = ctx.song.channels;
+    std::vector<uint8_t> packed;
+    for (int p = 0; p < storedCount; ++p) {
+        uint8_t header[PATTERN_HEADER_BYTES];
+        if (!in.Bytes(header, sizeof header)) return false;
+        XmPattern& pattern = ctx.patterns[p];
+        pattern.rows = le16(header + 5);
+        pattern.packedSize = le16(header + 7);
+        if (pattern.packedSize == 0) continue;
+        if (pattern.rows < 1 || pattern.rows > MAX_ROWS) return false;
+        if (pattern.packedSize > in.Left()) return false;
+        packed.resize(pattern.packedSize);
+        if (!in.Bytes(packed.data(), pattern.packedSize)) return false;
+        const size_t cells = size_t{pattern.rows} * channels;
+        pattern.cells = static_cast<XmCell*>(ctx.arena.Allocate(cells * sizeof(XmCell)));
+        if (!pattern.cells) return false;
+        unpackCells(packed.data(), packed.size(), pattern.cells, cells, ctx.song.instrumentCount);
+    }
+    for (int p = highestUsed; p >= storedCount; --p) {
+        XmPattern& pattern = ctx.patterns[p];
+        pattern.rows = MISSING_PATTERN_ROWS;
+        const size_t cells = size_t{MISSING_PATTERN_ROWS} * channels;
+        pattern.cells = static_cast<XmCell*>(ctx.arena.Allocate(cells * sizeof(XmCell)));
+        if (!pattern.cells) return false;
+    }
+    return true;
+}
+
+bool load(Context& ctx, Reader& in) {
+    uint8_t h[SONG_HEADER_BYTES];
+    if (!in.Bytes(h, sizeof h)) return false;
+    if (!in.SeekTo(60 + int64_t{le32(h + 60)})) return false;
+    buildTitle(h + 17, ctx.title);
+
+    SongState& song = ctx.song;
+    const int patternCount = le16(h + 70);
+    song.songLength = le16(h + 64);
+    if (patternCount == 0 || song.songLength < 1 || song.songLength > 256) return false;
+    std::memcpy(song.orders, h + 80, sizeof song.orders);
+    const int highest = *std::max_element(song.orders, song.orders + song.songLength);
+    song.patternSlots = std::max(patternCount, highest + 1);
+    song.channels = h[68];
+    if (song.channels < 1 || song.channels > MAX_CHANNELS) return false;
+    song.restart = le16(h + 66);
+    song.instrumentCount = h[72];
+    song.flags = le16(h + 74);
+    song.defaultTempo = le16(h + 76);
+    song.defaultBpm = le16(h + 78);
+
+    const size_t c = song.channels;
+    ctx.voices = static_cast<XmVoice*>(ctx.arena.Allocate(2 * c * sizeof(XmVoice)));
+    ctx.channels = static_cast<XmChannel*>(ctx.arena.Allocate(c * sizeof(XmChannel)));
+    ctx.patterns =
+        static_cast<XmPattern*>(ctx.arena.Allocate(song.patternSlots * sizeof(XmPattern)));
+    ctx.instruments = static_cast<XmInstrument*>(
+        ctx.arena.Allocate(std::max(song.instrumentCount, 1) * sizeof(XmInstrument)));
+    if (!ctx.voices || !ctx.channels || !ctx.patterns || !ctx.instruments) return false;
+    for (size_t k = 0; k < c; ++k) ctx.channels[k].voice = &ctx.voices[2 * k];
+
+    song.samplesPerTick = song.defaultBpm ? 120000 / song.defaultBpm : 120000;
+    song.globalVolume = 64;
+    song.speed = song.defaultTempo;
+
+    if (!readPatterns(in, ctx, patternCount, highest)) return false;
+
+    song.framesLeft = 0;
+    song.tick = 0;
+    song.extraTicks = 0;
+    ctx.nextOrder = 0;
+    ctx.nextRow = 0;
+
+    for (int i = 0; i < song.instrumentCount; ++i) {
+        if (!readInstrument(in, ctx, ctx.instruments[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool loadModule(Context& ctx, ModuleSource& source) {
+    unloadModule(ctx);
+    if (!source.Open()) return false;
+    Reader in(source);
+    const bool ok = load(ctx, in);
+    source.Close();
+    if (!ok) {
+        unloadModule(ctx);
+        return false;
+    }
+    ctx.loaded = true;
+    return true;
+}
+
+}  // namespace xm
