@@ -1,0 +1,118 @@
+// The demo's entry: start-up (configuration, Base, assets, scene records),
+// the frame loop with the clock and its cues, and shutdown.
+#include "demo/Demo.h"
+
+#include "engine/Base.h"
+#include "engine/Config.h"
+#include "engine/Log.h"
+#include "engine/resources/Image.h"
+#include "engine/resources/Manager.h"
+#include "engine/resources/Mesh.h"
+#include "platform/Platform.h"
+#include "render/Renderer.h"
+#include "xmplayer/XmPlayer.h"
+
+namespace {
+Mesh* loadMesh(const char* path) { return static_cast<Mesh*>(resourceManager.Load(RES_MESH, path)); }
+
+Image* loadImage(const char* path) { return static_cast<Image*>(resourceManager.Load(RES_IMAGE, path)); }
+
+Material makeMaterial(Vec4 color, Vec4 ambient, Vec4 specular, Vec4 emission) {
+    Material material;
+    material.color = color;
+    material.ambient = ambient;
+    material.specular = specular;
+    material.shininess = 12.8f;
+    material.emission = emission;
+    return material;
+}
+}  // namespace
+
+bool demoSetup(Demo& demo, MusicPlayer music) {
+    demo.playMusic = music != nullptr ? music : xmPlay;
+    demo.text.renderer = baseRenderer();
+    demo.platform = basePlatform();
+    if (demo.text.renderer == nullptr || demo.platform == nullptr) return false;
+
+    // The assets, in this order; a failed load leaves an empty resource
+    // (the manager logs it) that draws nothing or untextured.
+    demo.logoMesh = loadMesh("data/meshes/divizev.bmesh");
+    demo.ballMesh = loadMesh("data/meshes/ball.bmesh");
+    demo.planeMesh = loadMesh("data/meshes/plane.bmesh");
+    demo.text.font = loadImage("data/images/font2.tga");
+    demo.lettersTexture = loadImage("data/images/uv_letters.tga");
+    demo.ballTexture = loadImage("data/images/uv_boing.tga");
+    demo.planeTexture = loadImage("data/images/uv_plane.tga");
+    demo.border = loadImage("data/images/border.tga");
+    demo.arrow = loadImage("data/images/arrow.tga");
+    demo.smallArrow = loadImage("data/images/arrow2.tga");
+    demo.finalLogo = loadImage("data/images/vuz_logo_final_1024.tga");
+
+    demo.light.position = Vec4(0.0f, 2.0f, -20.0f, 1.0f);
+    demo.light.diffuse = Vec4(1.0f, 1.0f, 1.0f, 1.0f);
+    demo.light.ambient = Vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    demo.light.specular = Vec4(1.0f, 1.0f, 1.0f, 1.0f);
+    demo.text.renderer->SetLight(1, &demo.light);
+
+    demo.camera = Camera();  // the first scene update sets all three vectors
+
+    const Vec4 white(1.0f, 1.0f, 1.0f, 1.0f);
+    const Vec4 clear(1.0f, 1.0f, 1.0f, 0.0f);
+    const Vec4 grey(0.2f, 0.2f, 0.2f, 1.0f);
+    const Vec4 glow(0.6f, 0.6f, 0.6f, 1.0f);
+    const Vec4 meshSpecular(0.8f, 1.0f, 0.5f, 1.0f);
+    demo.logoMeshMaterial = makeMaterial(white, grey, meshSpecular, glow);
+    demo.ballMaterial = makeMaterial(white, grey, meshSpecular, glow);
+    demo.finalLogoMaterial = makeMaterial(clear, grey, white, glow);
+    demo.borderMaterial = makeMaterial(white, grey, white, glow);
+    demo.text.headerMaterial = makeMaterial(clear, grey, white, glow);
+    demo.text.arrowMaterial = makeMaterial(clear, grey, white, glow);
+    demo.text.pageTextMaterial = makeMaterial(clear, white, white, glow);
+    demo.text.fadeIn = false;
+    demo.text.fadeOut = false;
+
+    demo.timer.Reset(*demo.platform);
+    demo.state = SCENE_OVERHEAD;
+    demo.sceneStart = 0.0f;
+    demo.pagesStart = 0;
+    return true;
+}
+
+void demoFrame(Demo& demo) {
+    Platform& clock = *demo.platform;
+    demo.t = demo.timer.Elapsed(clock);
+    demo.sceneCos = halfCycleCos(static_cast<float>(demo.t) - demo.sceneStart);
+    demo.clockCos = halfCycleCos(static_cast<float>(demo.t));
+
+    if (demo.timer.Cue(clock, MUSIC_CUE_MS)) demo.playMusic(MUSIC_FILE, 0, XM_FILE);
+    // In the frame of this cue the flyby still runs with the cosine taken
+    // against the previous sceneStart.
+    if (demo.timer.Cue(clock, FLYBY_CUE_MS)) enterFlyby(demo);
+    if (demo.timer.Cue(clock, RISE_CUE_MS)) {
+        enterRise(demo);
+        demo.sceneCos = 1.0f;
+    }
+
+    updateScene(demo);
+    composeFrame(demo);
+
+    if (clock.IsKeyDown(KEY_ESCAPE)) {
+        logMessage("Exit\n.\n.\n");
+        baseRequestQuit();
+    }
+}
+
+void demoLoop(Demo& demo) {
+    while (!baseQuitRequested()) demoFrame(demo);
+}
+
+int demoMain(MusicPlayer music) {
+    readConfig(CONFIG_FILE);
+    baseStartup(0, 0, false);
+    Demo demo;
+    // Without a window the quit flag is already up: the loop draws nothing.
+    if (demoSetup(demo, music)) demoLoop(demo);
+    baseShutdown(false);
+    (music != nullptr ? music : xmPlay)(nullptr, 0, 0);
+    return 0;
+}

@@ -1,0 +1,103 @@
+// The demo: start-up, the frame loop with its clock and cues, the timeline of
+// scenes and the frame composition, and shutdown. The loop runs over the
+// Base's Platform and Renderer, so tests drive it with fakes. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "demo/Greetings.h"
+#include "demo/Timer.h"
+#include "engine/Scene.h"
+
+class Image;
+class Mesh;
+class Platform;
+class Renderer;
+
+// Cues, in milliseconds of demo time.
+constexpr int32_t MUSIC_CUE_MS = 1000;
+constexpr int32_t FLYBY_CUE_MS = 9000;
+constexpr int32_t RISE_CUE_MS = 18100;
+
+constexpr int32_t KEY_ESCAPE = 27;
+constexpr const char* CONFIG_FILE = "divizev.ini";
+constexpr const char* MUSIC_FILE = "data/sound/vazurud_revozoda.xm";
+
+enum SceneState : int32_t {
+    SCENE_OVERHEAD = 0,   // above the logo looking down, sweeping along x
+    SCENE_FLYBY = 1,      // in front of the logo, sweeping along x
+    SCENE_RISE = 2,       // rising from below, ball and plane join
+    SCENE_SETTLE = 3,     // end pose of the rise, one frame
+    SCENE_CROSSFADE = 4,  // 3D scene fades out, final logo fades in
+    SCENE_GREETINGS = 5,  // greeting pages, without end
+};
+
+// How the demo starts and stops the music (xmPlay unless a test replaces it).
+using MusicPlayer = int (*)(const void* source, int32_t param, uint32_t flags);
+
+// Everything the demo holds for a run.
+struct Demo {
+    Platform* platform = nullptr;
+    MusicPlayer playMusic = nullptr;  // set by demoSetup
+    Timer timer;
+
+    Mesh* logoMesh = nullptr;
+    Mesh* ballMesh = nullptr;
+    Mesh* planeMesh = nullptr;
+    Image* lettersTexture = nullptr;
+    Image* ballTexture = nullptr;
+    Image* planeTexture = nullptr;
+    Image* border = nullptr;
+    Image* arrow = nullptr;
+    Image* smallArrow = nullptr;
+    Image* finalLogo = nullptr;
+
+    Light light;
+    Camera camera;
+    Matrix4 model;
+    Material logoMeshMaterial;
+    Material ballMaterial;
+    Material finalLogoMaterial;
+    Material borderMaterial;
+    GreetingState text;  // renderer, glyph sheet, header/arrow/page materials, fade flags
+
+    int32_t state = SCENE_OVERHEAD;
+    float sceneStart = 0.0f;  // ms
+    int32_t pagesStart = 0;   // ms
+    int32_t t = 0;            // elapsed ms of the current frame
+    float sceneCos = 0.0f;
+    float clockCos = 0.0f;
+};
+
+// Start-up steps after baseStartup: takes the Base's platform and renderer,
+// loads the eleven assets, sets light 1, builds the camera and the seven
+// materials, resets the clock and enters the first scene. `music` null means
+// xmPlay. False (nothing loaded) when the Base has no platform or renderer.
+bool demoSetup(Demo& demo, MusicPlayer music = nullptr);
+
+// One pass of the loop: clock, cues, scene update, frame, Escape check.
+void demoFrame(Demo& demo);
+
+// Runs frames until the Base's quit flag is raised.
+void demoLoop(Demo& demo);
+
+// The whole run over the Base's factories: reads divizev.ini, starts the
+// Base, sets up, loops, shuts the Base down and stops the music. Returns 0.
+int demoMain(MusicPlayer music = nullptr);
+
+// ---------------------------------------------------------------------------
+// Timeline (also used by tests and the benchmark)
+// ---------------------------------------------------------------------------
+
+// Entry action of the 9000 ms cue.
+void enterFlyby(Demo& demo);
+// Entry action of the 18100 ms cue (the caller sets sceneCos to 1).
+void enterRise(Demo& demo);
+// The per-frame action of the current scene state, with demo.sceneCos.
+void updateScene(Demo& demo);
+// The frame: baseBeginFrame, the 3D set, the overlay (and the greetings in
+// the last state), baseEndFrame.
+void composeFrame(Demo& demo);
+// The two cosines of elapsed time: cos(pi q) with q = ms / 9000 rounded to
+// float, pi as 3.14159265, evaluated in double and stored as float.
+float halfCycleCos(float ms);

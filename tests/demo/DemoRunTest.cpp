@@ -1,0 +1,117 @@
+// The whole run through demoMain over the fake Base: Escape, a close
+// request, a window that does not open, and missing assets.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "demo/Demo.h"
+#include "engine/Base.h"
+#include "tests/demo/Harness.h"
+#include "tests/support/FakeBase.h"
+
+namespace {
+
+const char* const ASSETS[11] = {
+    "data/meshes/divizev.bmesh",   "data/meshes/ball.bmesh",      "data/meshes/plane.bmesh",
+    "data/images/font2.tga",       "data/images/uv_letters.tga",  "data/images/uv_boing.tga",
+    "data/images/uv_plane.tga",    "data/images/border.tga",      "data/images/arrow.tga",
+    "data/images/arrow2.tga",      "data/images/vuz_logo_final_1024.tga",
+};
+
+class DemoRun : public ::testing::Test {
+protected:
+    CallLog log;
+    FakePlatform* platform = nullptr;
+    LogCapture logCapture;
+
+    void SetUp() override {
+        baseResetForTests();
+        musicCalls().clear();
+        platform = new FakePlatform(&log);
+        platform->now = 1000000;
+        installFakes(platform, new RecordingRenderer(&log));
+    }
+    void TearDown() override { baseResetForTests(); }
+    // Runs the demo; the fakes are gone afterwards, their calls stay in `log`.
+    void Run() {
+        EXPECT_EQ(demoMain(recordMusic), 0);
+        platform = nullptr;
+    }
+};
+
+TEST_F(DemoRun, EscapeOnTheFirstFrameDrawsItLogsOnceAndShutsDown) {
+    platform->SetKey(27, true);
+    Run();
+    EXPECT_EQ(logCapture.Count("Exit\n.\n.\n"), 1);
+    EXPECT_EQ(log.Count("BeginFrame"), 1);
+    EXPECT_EQ(log.Count("Present"), 1);
+    // The frame, then shutdown in its order, then the music stop.
+    const int present = log.IndexOf("Present");
+    EXPECT_LT(present, log.IndexOf("IsKeyDown"));
+    EXPECT_LT(log.IndexOf("IsKeyDown"), log.IndexOf("Shutdown"));
+    EXPECT_LT(log.IndexOf("Shutdown"), log.IndexOf("CloseWindow"));
+    EXPECT_EQ(log.Find("CloseWindow")->ints[0], 0) << "no quit message posted";
+    EXPECT_LT(log.IndexOf("CloseWindow"), log.IndexOf("~Platform"));
+    EXPECT_LT(log.IndexOf("~Platform"), log.IndexOf("~Renderer"));
+    ASSERT_EQ(musicCalls().size(), 1u) << "no cue fired: only the stop";
+    EXPECT_EQ(musicCalls()[0].path, "");
+    EXPECT_EQ(musicCalls()[0].flags, 0u);
+    EXPECT_TRUE(baseQuitRequested());
+}
+
+TEST_F(DemoRun, CloseRequestEndsTheLoopAfterTheFrameWithoutTheExitLine) {
+    int pumps = 0;
+    platform->timeStep = 7;  // the clock moves on, past the music cue
+    platform->onPump = [&pumps](FakePlatform&) {
+        if (++pumps == 50) baseRequestQuit();  // as the pump does on a close request
+    };
+    Run();
+    EXPECT_EQ(log.Count("Present"), 50) << "the frame in progress is finished";
+    EXPECT_EQ(logCapture.Count("Exit\n.\n.\n"), 0);
+    ASSERT_EQ(musicCalls().size(), 2u) << "start at the cue, stop at shutdown";
+    EXPECT_EQ(musicCalls()[0].path, MUSIC_FILE);
+    EXPECT_EQ(musicCalls()[1].path, "");
+}
+
+TEST_F(DemoRun, WindowThatDoesNotOpenRunsNoFrame) {
+    platform->openWindowResult = false;
+    Run();
+    EXPECT_EQ(log.Count("Init"), 0);
+    EXPECT_EQ(log.Count("BeginFrame"), 0);
+    EXPECT_EQ(log.Count("SetLight"), 1) << "start-up still builds the scene";
+    EXPECT_EQ(log.Count("CloseWindow"), 1);
+    EXPECT_EQ(logCapture.Count("Exit\n.\n.\n"), 0);
+    ASSERT_EQ(musicCalls().size(), 1u);
+    EXPECT_EQ(musicCalls()[0].path, "");
+}
+
+TEST_F(DemoRun, StartsUpInOrderAndRunsOnWithoutItsFiles) {
+    platform->timeStep = 3;
+    platform->onPump = [](FakePlatform& p) {
+        if (p.now > 1000000 + 20000) baseRequestQuit();
+    };
+    Run();
+    const std::string text = logCapture.Text();
+    // No divizev.ini here: the defaults stand, the window is 800 x 600.
+    EXPECT_NE(text.find("Error: Can't open log file divizev.ini \n"), std::string::npos);
+    const Call* open = log.Find("OpenWindow");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->ints, (std::vector<int64_t>{800, 600, 0}));
+    // Each asset is announced and its failure logged, in order, before any frame.
+    size_t at = text.find("Initializing the base\n");
+    ASSERT_NE(at, std::string::npos);
+    for (const char* path : ASSETS) {
+        const std::string kind = std::string(path).find(".bmesh") != std::string::npos ? "mesh" : "image";
+        const size_t loading = text.find("Loading " + kind + " " + path + " \n", at);
+        ASSERT_NE(loading, std::string::npos) << path;
+        const size_t failed = text.find(std::string("Error: Cannot load ") + path + "! \n", loading);
+        ASSERT_NE(failed, std::string::npos) << path;
+        at = failed;
+    }
+    EXPECT_LT(log.IndexOf("SetLight"), log.IndexOf("BeginFrame"));
+    // The run went through the rise: ball and plane were drawn (empty meshes).
+    EXPECT_GT(log.Count("DrawMesh"), log.Count("BeginFrame"));
+    EXPECT_EQ(musicCalls().size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// Greeting pages: the texts' shape, the glyph quads of printRow, page windows
+// with exclusive bounds and the 183 s cycle, and the per-glyph fades.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "demo/Greetings.h"
+#include "engine/resources/Image.h"
+#include "tests/support/RecordingRenderer.h"
+
+namespace {
+
+struct PageShape {
+    size_t tag;
+    std::vector<size_t> lines;
+};
+
+// Tag length and line lengths of each page, row 0 first.
+const PageShape SHAPES[GREETING_PAGE_COUNT] = {
+    {6, {42, 43, 43, 41, 34, 33, 32}},
+    {6, {43, 46, 45, 48, 48, 32, 40, 34}},
+    {5, {52, 52, 49, 47, 44, 37, 34, 31}},
+    {5, {29, 51, 52, 36, 31, 6, 42}},
+    {7, {32, 42, 52, 52, 40, 38, 34, 40, 39}},
+    {4, {49, 47, 52, 10, 47, 34, 23}},
+    {6, {33, 31, 17, 36, 34, 34, 8}},
+    {7, {41, 44, 45, 27, 34, 41}},
+    {7, {28, 32, 31, 39, 32, 31}},
+};
+
+void expectPlainText(const char* text) {
+    for (const char* p = text; *p != '\0'; ++p) {
+        EXPECT_GE(*p, 32) << text;
+        EXPECT_LE(*p, 126) << text;
+        EXPECT_NE(*p, '%') << text;
+    }
+}
+
+TEST(GreetingTexts, PagesHaveTheirShapes) {
+    for (int k = 0; k < GREETING_PAGE_COUNT; ++k) {
+        const GreetingPage& page = GREETING_PAGES[k];
+        SCOPED_TRACE("page " + std::to_string(k + 1));
+        EXPECT_EQ(std::strlen(page.tag), SHAPES[k].tag);
+        expectPlainText(page.tag);
+        ASSERT_EQ(static_cast<size_t>(page.lineCount), SHAPES[k].lines.size());
+        for (int32_t i = 0; i < page.lineCount; ++i) {
+            EXPECT_EQ(std::strlen(page.lines[i]), SHAPES[k].lines[i]) << "line " << i << ": " << page.lines[i];
+            expectPlainText(page.lines[i]);
+        }
+    }
+    // Pages 2, 4 and 9 are signed by the author of the page before.
+    EXPECT_STREQ(GREETING_PAGES[1].tag, GREETING_PAGES[0].tag);
+    EXPECT_STREQ(GREETING_PAGES[3].tag, GREETING_PAGES[2].tag);
+    EXPECT_STREQ(GREETING_PAGES[8].tag, GREETING_PAGES[7].tag);
+}
+
+TEST(GreetingTexts, HeaderNamesTheRecipient) {
+    EXPECT_STREQ(GREETING_HEADER[0], "vazurud gets");
+    EXPECT_STREQ(GREETING_HEADER[1], "birthday-handshakes");
+    EXPECT_STREQ(GREETING_HEADER[2], "from..");
+}
+
+class Greetings : public ::testing::Test {
+protected:
+    RecordingRenderer renderer;
+    Image font;
+    GreetingState g;
+
+    void SetUp() override {
+        g.renderer = &renderer;
+        g.font = &font;
+        g.headerMaterial.color = Vec4(1, 1, 1, 0);
+        g.arrowMaterial.color = Vec4(1, 1, 1, 0);
+        g.pageTextMaterial.color = Vec4(1, 1, 1, 0);
+    }
+    // The text of each printed row, from the glyph quads' texture origins.
+    std::vector<std::string> Rows() {
+        std::vector<std::string> rows;
+        float y = -1;
+        for (const Call& c : renderer.Log().calls) {
+            if (c.op != "DrawQuad") continue;
+            if (c.vecs[0].y != y) rows.emplace_back();
+            y = c.vecs[0].y;
+            const int cell = static_cast<int>(c.vecs[1].x * 16.0f + 0.01f) % 16 +
+                             16 * static_cast<int>(c.vecs[1].y * 12.0f + 0.01f);
+            rows.back() += static_cast<char>(cell + 32);
+        }
+        return rows;
+    }
+};
+
+TEST_F(Greetings, PrintRowDrawsOneQuadPerGlyph) {
+    printRow(g, 2, "%c%s", 'A', "~ ");
+    const auto& calls = renderer.Log().calls;
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].op, "BindTexture");
+    EXPECT_EQ(calls[0].ptrs[0], &font);
+    struct Glyph {
+        float x, u, v;
+    };
+    // 'A' is cell 33: column 1 of band 2 (u keeps its integer part 2); '~' is
+    // cell 94: column 14 of band 5; the space is cell 0.
+    const Glyph glyphs[3] = {{70.0f, 33.0f / 16 + 1.0f / 128, 2.0f / 12},
+                             {80.5f, 94.0f / 16 + 1.0f / 128, 5.0f / 12},
+                             {91.0f, 1.0f / 128, 0.0f}};
+    for (int i = 0; i < 3; ++i) {
+        const Call& q = calls[1 + i];
+        EXPECT_EQ(q.op, "DrawQuad");
+        EXPECT_FLOAT_EQ(q.vecs[0].x, glyphs[i].x);
+        EXPECT_FLOAT_EQ(q.vecs[0].y, 346.0f) << "row 2 is at 320 + 26";
+        EXPECT_FLOAT_EQ(q.vecs[0].z, 12.0f);
+        EXPECT_FLOAT_EQ(q.vecs[0].w, 12.0f);
+        EXPECT_FLOAT_EQ(q.vecs[1].x, glyphs[i].u);
+        EXPECT_FLOAT_EQ(q.vecs[1].y, glyphs[i].v);
+        EXPECT_FLOAT_EQ(q.vecs[2].x, 0.0625f);
+        EXPECT_FLOAT_EQ(q.vecs[2].y, 0.074074074f);
+    }
+}
+
+TEST_F(Greetings, PrintRowCutsAtTheBuffer) {
+    const std::string longText(300, 'x');
+    printRow(g, -16, "%s", longText.c_str());
+    EXPECT_EQ(renderer.Log().Count("DrawQuad"), 255);
+    EXPECT_FLOAT_EQ(renderer.Log().Find("DrawQuad")->vecs[0].y, 112.0f) << "row -16 is at 112";
+}
+
+struct WindowCase {
+    int32_t since;  // ms after pagesStart
+    int page;       // page drawn (0-based), -1 for none
+    bool fadeIn, fadeOut;
+};
+
+class PageWindows : public Greetings, public ::testing::WithParamInterface<WindowCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cycle, PageWindows,
+    ::testing::Values(WindowCase{0, -1, false, false},  // the frame that starts the cycle
+                      WindowCase{1, 0, true, false}, WindowCase{1999, 0, true, false},
+                      WindowCase{2000, 0, false, false}, WindowCase{18000, 0, false, false},
+                      WindowCase{18001, 0, false, true}, WindowCase{19999, 0, false, true},
+                      WindowCase{20000, -1, false, false},  // a boundary shows no page
+                      WindowCase{20001, 1, true, false}, WindowCase{100000, -1, false, false},
+                      WindowCase{110000, 5, false, false}, WindowCase{160001, 8, true, false},
+                      WindowCase{179999, 8, false, true}, WindowCase{180000, -1, false, false},
+                      WindowCase{182000, -1, false, false}, WindowCase{183000, -1, false, false}),
+    [](const auto& info) { return "at_" + std::to_string(info.param.since); });
+
+TEST_P(PageWindows, ShowsThePageOfItsWindow) {
+    const WindowCase& c = GetParam();
+    const int32_t pagesStart = 700000;
+    int32_t start = pagesStart;
+    g.fadeIn = true;  // whatever the previous frame left
+    g.fadeOut = true;
+    drawGreetings(g, pagesStart + c.since, start);
+    EXPECT_EQ(g.fadeIn, c.fadeIn);
+    EXPECT_EQ(g.fadeOut, c.fadeOut);
+    EXPECT_EQ(start, pagesStart) << "the cycle restarts only past 183000";
+
+    std::vector<std::string> expected(GREETING_HEADER, GREETING_HEADER + 3);
+    if (c.page >= 0) {
+        const GreetingPage& page = GREETING_PAGES[c.page];
+        expected.push_back(page.tag);
+        expected.insert(expected.end(), page.lines, page.lines + page.lineCount);
+    }
+    EXPECT_EQ(Rows(), expected);
+}
+
+TEST_F(Greetings, CycleRestartsPast183Seconds) {
+    int32_t start = 1000;
+    drawGreetings(g, 1000 + 183001, start);
+    EXPECT_EQ(start, 1000 + 183001);
+    EXPECT_EQ(Rows().size(), 3u) << "header only in that frame";
+    renderer.Log().Clear();
+    drawGreetings(g, start + 5, start);
+    EXPECT_EQ(Rows().size(), 4u + GREETING_PAGES[0].lineCount) << "page 1 again";
+}
+
+TEST_F(Greetings, CycleRunsOnAcrossTheClockWrap) {
+    int32_t start = INT32_MAX - 5000;
+    const int32_t t = static_cast<int32_t>(static_cast<uint32_t>(start) + 30000u);  // wrapped negative
+    drawGreetings(g, t, start);
+    EXPECT_EQ(Rows().size(), 4u + GREETING_PAGES[1].lineCount) << "page 2";
+}
+
+TEST_F(Greetings, HeaderStepsTheFadesWithLastFramesFlags) {
+    g.fadeIn = true;
+    int32_t start = 0;
+    drawGreetings(g, 10000, start);  // mid page 1: no fades this frame
+    float expected = 0.0f;
+    for (int i = 0; i < 37; ++i) expected += TEXT_FADE_STEP;
+    EXPECT_FLOAT_EQ(g.pageTextMaterial.color.w, expected) << "37 header glyphs, then the flags are cleared";
+    EXPECT_FALSE(g.fadeIn);
+    // The text material is applied after the header with what the header left.
+    const Call* last = renderer.Log().Find("SetMaterial", 2);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->ptrs[0], &g.pageTextMaterial);
+    EXPECT_FLOAT_EQ(last->vecs[0].w, expected);
+}
+
+TEST(TextFades, StepIsOneSeventeenThousandth) { EXPECT_FLOAT_EQ(TEXT_FADE_STEP, 0.000058823527f); }
+
+struct FadeCase {
+    const char* name;
+    bool fadeIn, fadeOut;
+    float text, header, arrow;                     // alphas before the step
+    float wantText, wantHeader, wantArrow;         // after; NAN-free literal values
+};
+
+class TextFadeStep : public ::testing::TestWithParam<FadeCase> {};
+
+constexpr float S = 1.0f / 17000.0f;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextFadeStep,
+    ::testing::Values(
+        FadeCase{"none", false, false, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f},
+        FadeCase{"out_touches_text_only", false, true, 0.5f, 0.3f, 0.3f, 0.5f - S, 0.3f, 0.3f},
+        FadeCase{"out_goes_below_zero", false, true, 0.0f, 1.0f, 1.0f, -S, 1.0f, 1.0f},
+        FadeCase{"in_pulls_header_and_arrow", true, false, 0.1f, 0.1f, 0.1f, 0.1f + S, 0.1f + S, 0.1f + S},
+        FadeCase{"in_leaves_opaque_header", true, false, 0.5f, 1.0f, 0.3f, 0.5f + S, 1.0f, 0.5f + S},
+        FadeCase{"in_drops_arrow_to_text", true, false, 0.05f, 1.0f, 0.9f, 0.05f + S, 1.0f, 0.05f + S},
+        FadeCase{"in_skips_arrow_at_exactly_0_2", true, false, 0.5f, 1.0f, 0.2f, 0.5f + S, 1.0f, 0.2f},
+        FadeCase{"in_text_above_one", true, false, 1.2f, 1.0f, 1.2f, 1.2f + S, 1.0f, 1.2f + S}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(TextFadeStep, MovesTheAlphas) {
+    const FadeCase& c = GetParam();
+    GreetingState g;
+    g.fadeIn = c.fadeIn;
+    g.fadeOut = c.fadeOut;
+    g.pageTextMaterial.color = Vec4(0.3f, 0.3f, 0.3f, c.text);
+    g.headerMaterial.color = Vec4(1, 1, 1, c.header);
+    g.arrowMaterial.color = Vec4(1, 1, 1, c.arrow);
+    stepTextFades(g);
+    EXPECT_EQ(g.pageTextMaterial.color.w, c.wantText);
+    EXPECT_EQ(g.headerMaterial.color.w, c.wantHeader);
+    EXPECT_EQ(g.arrowMaterial.color.w, c.wantArrow);
+    if (c.fadeIn || c.fadeOut) {
+        EXPECT_EQ(g.pageTextMaterial.color.x, 1.0f) << "a changed colour is white";
+    }
+}
+
+}  // namespace
