@@ -1,0 +1,447 @@
+// Pictures: every image is painted from code with the Raster kit; shapes are
+// laid out in display units and stored at power-of-two sizes.
+#include "tools/artgen/Pictures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "tools/artgen/Glyphs.h"
+#include "tools/artgen/Meshes.h"
+#include "tools/artgen/Raster.h"
+
+namespace art {
+namespace {
+
+// A small deterministic generator for scattered decorations.
+struct Lcg {
+    uint32_t state;
+    float next() {
+        state = state * 1664525u + 1013904223u;
+        return float(state >> 8) / float(1u << 24);
+    }
+    float range(float a, float b) { return a + (b - a) * next(); }
+};
+
+float smooth(float e0, float e1, float x) {
+    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+// A piecewise-linear colour ramp over t in 0..1.
+struct Stop {
+    float t;
+    Rgba c;
+};
+Rgba ramp(const std::vector<Stop>& stops, float t) {
+    if (t <= stops.front().t) return stops.front().c;
+    for (size_t i = 1; i < stops.size(); ++i)
+        if (t <= stops[i].t)
+            return mix(stops[i - 1].c, stops[i].c, (t - stops[i - 1].t) / (stops[i].t - stops[i - 1].t));
+    return stops.back().c;
+}
+
+// The chrome gradient of the logo lettering; `t` runs from the top of the
+// letters (0) to the baseline (1), `h` is where the horizon line sits.
+Rgba chrome(float t, float h) {
+    if (t < h)
+        return ramp({{0.0f, hex(0x14104a)}, {0.35f * h, hex(0x3a58c8)}, {0.8f * h, hex(0xa8c8ff)},
+                     {h, hex(0xffffff)}},
+                    t);
+    return ramp({{h, hex(0x3a0c2a)}, {h + 0.12f * (1 - h), hex(0x8a1c3a)},
+                 {h + 0.55f * (1 - h), hex(0xff7a1a)}, {1.0f, hex(0xffe884)}},
+                t);
+}
+
+Shape one(Contour c) { return Shape{std::move(c)}; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Mesh textures
+
+tgaw::Picture letterTexture() {
+    constexpr int N = 512;
+    Canvas c(N, N, N, N);  // design units are texture coordinates
+    c.background([](float u, float v) {
+        if (v < 0.5f) {  // front faces: chrome
+            const float t = std::clamp((v - FRONT_V0) / (FRONT_V1 - FRONT_V0), 0.0f, 1.0f);
+            (void)u;
+            return chrome(t, FRONT_HORIZON);
+        }
+        if (v < 0.75f) {  // bevels: a bright golden rim, brightest at the face
+            const float t = std::clamp((v - BEVEL_V0) / (BEVEL_V1 - BEVEL_V0), 0.0f, 1.0f);
+            return ramp({{0.0f, hex(0xfff6d0)}, {0.35f, hex(0xffd050)}, {0.8f, hex(0xd07a10)},
+                         {1.0f, hex(0x8a3a08)}},
+                        t);
+        }
+        // side walls: deep violet with a neon seam near the front and
+        // stripes along the outline
+        const float t = std::clamp((v - SIDE_V0) / (SIDE_V1 - SIDE_V0), 0.0f, 1.0f);
+        Rgba col = mix(hex(0x5a1a78), hex(0x1c0838), t);
+        const float seam = std::exp(-std::pow((t - 0.12f) / 0.05f, 2.0f));
+        col = mix(col, hex(0xff4fb8), seam * 0.9f);
+        const float stripe = smooth(0.92f, 0.97f, 0.5f + 0.5f * std::cos(u * 2.0f * float(M_PI) * 8.0f));
+        col = mix(col, hex(0x8a4ad0), stripe * 0.5f * (1 - seam));
+        return col;
+    });
+    return c.toPicture(24);
+}
+
+tgaw::Picture boingTexture() {
+    constexpr int W = 512, H = 256, COLS = 16, ROWS = 8;
+    Canvas c(W, H, W, H);
+    c.background([](float u, float v) {
+        // 4 x 4 supersampling keeps the checker edges soft
+        float red = 0;
+        for (int sy = 0; sy < 4; ++sy)
+            for (int sx = 0; sx < 4; ++sx) {
+                const float uu = u + (float(sx) - 1.5f) / (4.0f * W);
+                const float vv = v + (float(sy) - 1.5f) / (4.0f * H);
+                const int cell = int(std::floor(uu * COLS)) + int(std::floor(vv * ROWS));
+                red += (cell & 1) ? 0.0f : 1.0f / 16.0f;
+            }
+        const float shade = 0.92f + 0.08f * std::sin(v * float(M_PI));
+        Rgba col = mix(hex(0xf6f2ee), hex(0xd8102a), red);
+        col.r *= shade, col.g *= shade, col.b *= shade;
+        return col;
+    });
+    return c.toPicture(24);
+}
+
+tgaw::Picture planeTexture() {
+    constexpr int N = 256;
+    Canvas c(N, N, N, N);
+    c.background([](float u, float v) {
+        // dark violet tile, a bright grid line on its edges, a faint
+        // sub-grid inside and a glow around the lines
+        auto lineDist = [](float x, float period) {
+            const float f = x / period - std::floor(x / period);
+            return std::min(f, 1 - f) * period;
+        };
+        const float d = std::min(lineDist(u, 1.0f), lineDist(v, 1.0f));
+        const float dSub = std::min(lineDist(u, 0.25f), lineDist(v, 0.25f));
+        Rgba col = mix(hex(0x2a0c4a), hex(0x160628), v);
+        col = mix(col, hex(0x7a2aa0), std::exp(-dSub * dSub / (0.004f * 0.004f)) * 0.45f);
+        col = mix(col, hex(0xb02ab0), std::exp(-d * d / (0.04f * 0.04f)) * 0.6f);
+        col = mix(col, hex(0xff70e0), std::exp(-d * d / (0.008f * 0.008f)));
+        return col;
+    });
+    return c.toPicture(24);
+}
+
+// ---------------------------------------------------------------------------
+// Glyph sheet
+
+tgaw::Picture glyphSheet(const Font& mono) {
+    // Painted on a 256 grid and doubled, so the nearest mipmap level at the
+    // usual window sizes is the crisp pixel font itself. On the 256 grid a
+    // cell is 16 texels wide with its window at columns 2..17, and a band
+    // is 21.33 texels high with its window at rows 0..18. Ink (fill plus a
+    // one-texel outline) stays in columns 3..16 and rows 1..17.
+    constexpr int G = SHEET_SIZE / 2;
+    constexpr int FILL_X0 = 4, FILL_X1 = 15, FILL_Y0 = 2, FILL_Y1 = 16;  // inclusive
+
+    // The largest pixel height whose glyphs all fit the fill box, then the
+    // largest width that still fits it: a broad, blocky face that fills the
+    // 10.5-unit advance of the printer.
+    auto fits = [&](int w, int h, int* baselineOut) {
+        int top = -100, bottom = 100, widest = 0;
+        for (int ch = 33; ch < 127; ++ch) {
+            const GlyphBitmap g = mono.bitmap(char(ch), w, h);
+            if (g.rows == 0) continue;
+            top = std::max(top, g.top);
+            bottom = std::min(bottom, g.top - g.rows);
+            widest = std::max(widest, g.width);
+        }
+        if (baselineOut) *baselineOut = FILL_Y0 + top;
+        return top - bottom <= FILL_Y1 - FILL_Y0 + 1 && widest <= FILL_X1 - FILL_X0 + 1;
+    };
+    int pxH = 22;
+    while (pxH > 8 && !fits(8, pxH, nullptr)) --pxH;
+    int pxW = 8;
+    while (pxW < 40 && fits(pxW + 1, pxH, nullptr)) ++pxW;
+    int baseline = 0;
+    fits(pxW, pxH, &baseline);
+
+    std::vector<uint8_t> fill(G * G, 0);
+    for (int ch = 32; ch < 127; ++ch) {
+        const int cell = ch - 32;
+        const int cellX = (cell % 16) * 16;
+        const int bandY = int(std::floor((cell / 16) * (G / 12.0)));
+        const GlyphBitmap g = mono.bitmap(char(ch), pxW, pxH);
+        // centre the ink horizontally in the fill box
+        const int x0 = cellX + FILL_X0 + (FILL_X1 - FILL_X0 + 1 - g.width) / 2;
+        const int y0 = bandY + baseline - g.top;
+        for (int y = 0; y < g.rows; ++y)
+            for (int x = 0; x < g.width; ++x)
+                if (g.bits[size_t(y) * g.width + x]) fill[size_t(y0 + y) * G + x0 + x] = 1;
+    }
+
+    tgaw::Picture sheet(SHEET_SIZE, SHEET_SIZE, 32);
+    for (int y = 0; y < SHEET_SIZE; ++y) {
+        for (int x = 0; x < SHEET_SIZE; ++x) {
+            const int gx = x / 2, gy = y / 2;
+            uint8_t* p = sheet.at(x, y);
+            p[0] = p[1] = p[2] = p[3] = 0;
+            if (fill[size_t(gy) * G + gx]) {
+                // a warm white, slightly golden towards the bottom of the band
+                const float bandPos = std::fmod(float(gy), G / 12.0f) / 19.0f;
+                const Rgba c = mix(hex(0xffffff), hex(0xffd36a), smooth(0.35f, 0.9f, bandPos));
+                p[0] = uint8_t(c.r * 255), p[1] = uint8_t(c.g * 255), p[2] = uint8_t(c.b * 255), p[3] = 255;
+                continue;
+            }
+            bool edge = false;
+            for (int dy = -1; dy <= 1 && !edge; ++dy)
+                for (int dx = -1; dx <= 1 && !edge; ++dx) {
+                    const int nx = gx + dx, ny = gy + dy;
+                    edge = nx >= 0 && ny >= 0 && nx < G && ny < G && fill[size_t(ny) * G + nx];
+                }
+            if (edge) p[3] = 255;  // black outline
+        }
+    }
+    return sheet;
+}
+
+// ---------------------------------------------------------------------------
+// Overlays, laid out in the 640 x 480 overlay units; the full-screen quads
+// span 650 x 487.5 units, so what lies beyond 640 x 480 is never seen.
+
+namespace {
+constexpr float QUAD_W = 650.0f, QUAD_H = 487.5f;
+constexpr float SCREEN_W = 640.0f, SCREEN_H = 480.0f;
+}  // namespace
+
+tgaw::Picture borderPicture() {
+    constexpr int N = 1024;
+    Canvas c(N, N, N / QUAD_W, N / QUAD_H);
+    constexpr float T = 11.0f;  // frame width
+    const Contour inner = roundedRectangle(T, T, SCREEN_W - 2 * T, SCREEN_H - 2 * T, 14.0f);
+    const Shape frame{rectangle(-5, -5, QUAD_W + 10, QUAD_H + 10), reversed(inner)};
+    c.paint(c.coverage(frame), [](float x, float y) {
+        const float d = std::min({x, y, SCREEN_W - x, SCREEN_H - y});
+        return mix(hex(0x2c1252), hex(0x12061e), smooth(0.0f, 14.0f, d));
+    });
+    // neon lines: cyan near the outer edge, pink along the opening
+    const Contour outerLine = roundedRectangle(3.0f, 3.0f, SCREEN_W - 6.0f, SCREEN_H - 6.0f, 6.0f);
+    const Contour outerLine2 = roundedRectangle(4.2f, 4.2f, SCREEN_W - 8.4f, SCREEN_H - 8.4f, 5.0f);
+    c.fill(Shape{outerLine, reversed(outerLine2)}, hex(0x40e8ff, 0.9f));
+    const Contour glowIn = roundedRectangle(T - 1.6f, T - 1.6f, SCREEN_W - 2 * T + 3.2f, SCREEN_H - 2 * T + 3.2f, 15.5f);
+    c.fill(Shape{glowIn, reversed(inner)}, hex(0xff4fb0));
+    // studs along the edges and ornaments in the corners
+    for (float x = 40.0f; x < SCREEN_W - 30.0f; x += 40.0f) {
+        for (float y : {T * 0.5f + 0.6f, SCREEN_H - T * 0.5f - 0.6f}) {
+            c.fill(one({{x, y - 2.6f}, {x + 2.6f, y}, {x, y + 2.6f}, {x - 2.6f, y}}), hex(0xffd050));
+        }
+    }
+    for (float y = 40.0f; y < SCREEN_H - 30.0f; y += 40.0f) {
+        for (float x : {T * 0.5f + 0.6f, SCREEN_W - T * 0.5f - 0.6f}) {
+            c.fill(one({{x, y - 2.6f}, {x + 2.6f, y}, {x, y + 2.6f}, {x - 2.6f, y}}), hex(0xffd050));
+        }
+    }
+    for (float cx : {T, SCREEN_W - T}) {
+        for (float cy : {T, SCREEN_H - T}) {
+            c.fill(one(ellipse(cx, cy, 10.0f, 10.0f)), hex(0x12061e));
+            c.fill(Shape{ellipse(cx, cy, 9.0f, 9.0f), reversed(ellipse(cx, cy, 7.4f, 7.4f))}, hex(0xff4fb0));
+            c.fill(one({{cx, cy - 5.5f}, {cx + 5.5f, cy}, {cx, cy + 5.5f}, {cx - 5.5f, cy}}), hex(0xffd050));
+            c.fill(one(ellipse(cx, cy, 1.6f, 1.6f)), hex(0xfff6d0));
+        }
+    }
+    return c.toPicture(32, hex(0x12061e, 0));
+}
+
+tgaw::Picture arrowPicture() {
+    // Drawn in the 100 x 100 units it covers on screen at (200, 50): a bent
+    // arrow coming down from the upper right and pointing left at the end
+    // of the first header row.
+    constexpr int N = 256;
+    Canvas c(N, N, N / 100.0f, N / 100.0f);
+    std::vector<Pt> shaft;
+    const Pt p0{90, 8}, p1{86, 66}, p2{26, 68};
+    for (int i = 0; i <= 40; ++i) {
+        const float t = float(i) / 40, u = 1 - t;
+        shaft.push_back({u * u * p0.x + 2 * u * t * p1.x + t * t * p2.x, u * u * p0.y + 2 * u * t * p1.y + t * t * p2.y});
+    }
+    const Contour head{{3, 68}, {30, 50}, {26, 68}, {30, 86}};
+    auto grownHead = [&](float k) {
+        Contour h;
+        for (Pt p : head) h.push_back({16 + (p.x - 16) * k, 68 + (p.y - 68) * k});
+        return h;
+    };
+    // shadow, dark outline, fill, highlight
+    c.fill(transformed(Shape{thickLine(shaft, 8.0f), grownHead(1.3f)}, 1, 0, 3, 0, 1, 3), hex(0x000000, 0.45f));
+    c.fill(Shape{thickLine(shaft, 8.0f), grownHead(1.3f)}, hex(0x1a0630));
+    const Mask body = c.coverage(Shape{thickLine(shaft, 5.0f), head});
+    c.paint(body, [](float x, float y) { return mix(hex(0xfff070), hex(0xff8a20), smooth(10, 90, y * 0.4f + (100 - x) * 0.6f)); });
+    std::vector<Pt> shine(shaft.begin() + 2, shaft.end() - 6);
+    for (Pt& p : shine) p = {p.x - 1.6f, p.y - 1.6f};
+    c.fill(one(thickLine(shine, 1.2f)), hex(0xffffff, 0.8f));
+    return c.toPicture(32, hex(0x1a0630, 0));
+}
+
+tgaw::Picture smallArrowPicture() {
+    // 27 x 10 units on screen: a wedge pointing down at the author tag.
+    constexpr int W = 64, H = 32;
+    Canvas c(W, H, W / 27.0f, H / 10.0f);
+    c.fill(one({{0.5f, 0.5f}, {26.5f, 0.5f}, {13.5f, 9.7f}}), hex(0x1a0630));
+    const Mask m = c.coverage(one({{3.2f, 1.8f}, {23.8f, 1.8f}, {13.5f, 8.2f}}));
+    c.paint(m, [](float, float y) { return mix(hex(0xfff070), hex(0xff4fb0), smooth(2, 8, y)); });
+    return c.toPicture(32, hex(0x1a0630, 0));
+}
+
+// ---------------------------------------------------------------------------
+// Final logo
+
+tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif) {
+    constexpr int N = 1024;
+    constexpr float HORIZON = 300.0f;
+    Canvas c(N, N, N / QUAD_W, N / QUAD_H);
+
+    // Sky and ground.
+    c.background([](float x, float y) {
+        if (y < HORIZON) {
+            return ramp({{0.0f, hex(0x07041c)}, {150.0f, hex(0x1c0a40)}, {240.0f, hex(0x4a1060)},
+                         {285.0f, hex(0xa02070)}, {300.0f, hex(0xff6a48)}},
+                        y);
+        }
+        // a dark floor with a perspective grid towards (325, HORIZON)
+        const float depth = (y - HORIZON) / (QUAD_H - HORIZON);  // 0 far .. 1 near
+        Rgba col = mix(hex(0x1a0830), hex(0x0c0418), smooth(0.0f, 0.4f, depth));
+        const float z = 1.0f / (depth + 0.02f);  // distance along the floor
+        const float fz = z * 1.2f - std::floor(z * 1.2f);
+        const float lineZ = std::min(fz, 1 - fz) / (1.2f * z * z) * 60.0f;  // in pixels, about
+        const float gx = (x - 325.0f) / (depth + 0.02f) / 60.0f;
+        const float fx = gx - std::floor(gx);
+        const float lineX = std::min(fx, 1 - fx) * 60.0f * (depth + 0.02f);
+        const float line = std::max(std::exp(-lineZ * lineZ / 0.6f), std::exp(-lineX * lineX / 0.6f));
+        const float fade = 0.25f + 0.2f * smooth(0.0f, 1.0f, depth);
+        col = mix(col, hex(0xd03aa8), line * fade);
+        // horizon haze
+        col = mix(col, hex(0xff5a78), std::exp(-(y - HORIZON) / 5.0f) * 0.8f);
+        (void)x;
+        return col;
+    });
+
+    // Stars.
+    Lcg rng{7};
+    for (int i = 0; i < 160; ++i) {
+        const float x = rng.range(12, 628), y = rng.range(12, 250), r = rng.range(0.4f, 1.3f);
+        const float a = rng.range(0.3f, 1.0f) * (1.0f - y / 300.0f);
+        c.fill(one(ellipse(x, y, r, r, 12)), hex(0xffffff, a));
+    }
+
+    // The sun behind the lettering, setting: striped in its lower half and
+    // cut by the horizon.
+    {
+        const float cx = 470.0f, cy = 262.0f, r = 78.0f;
+        const Mask disc = c.coverage(one(ellipse(cx, cy, r, r, 120)));
+        Shape stripes;
+        for (int k = 0; k < 7; ++k) {
+            const float y = cy + 4.0f + k * 6.2f, h = 1.0f + k * 0.7f;
+            stripes.push_back(rectangle(cx - r - 2, y, 2 * r + 4, h));
+        }
+        const Mask sky = c.coverage(one(rectangle(-5, -5, QUAD_W + 10, HORIZON + 5)));
+        const Mask sun = intersect(subtract(disc, c.coverage(stripes)), sky);
+        c.glow(intersect(disc, sky), 40.0f, hex(0xff3f8e, 0.8f));
+        c.paint(sun, [cy, r](float, float y) {
+            return mix(hex(0xfff08a), hex(0xff2f86), smooth(cy - r, cy + r * 0.5f, y));
+        });
+    }
+
+    // Distant mountains on the horizon.
+    {
+        Lcg m{3};
+        Contour ridge{{-5, HORIZON + 1}};
+        for (float x = -5; x <= QUAD_W + 5; x += 14) ridge.push_back({x, HORIZON - m.range(2, 22) * (x < 330 ? 1.0f : 0.6f)});
+        ridge.push_back({QUAD_W + 5, HORIZON + 1});
+        c.paint(c.coverage(one(ridge)), [](float, float y) { return mix(hex(0x2a0c3c), hex(0x5a1450), smooth(HORIZON - 22, HORIZON, y)); });
+        c.fill(one(rectangle(-5, HORIZON - 0.6f, QUAD_W + 10, 1.4f)), hex(0xff8aa0));
+    }
+
+    // A calm band behind the page text (rows at y 320 to 436).
+    c.glow(c.coverage(one(roundedRectangle(60, 314, 568, 128, 10))), 18.0f, hex(0x05010c, 0.6f));
+
+    // Confetti, kept off the header rows and the text band.
+    for (int i = 0; i < 140; ++i) {
+        const float x = rng.range(16, 624), y = rng.range(16, 296);
+        if (x < 300 && y > 100 && y < 185) continue;
+        const float a = rng.range(0, 6.283f), len = rng.range(2.0f, 4.0f), wid = rng.range(0.8f, 1.6f);
+        const Rgba colours[5] = {hex(0xff4fb0), hex(0x40e8ff), hex(0xfff070), hex(0x7aff7a), hex(0xb070ff)};
+        const Rgba col = colours[int(rng.next() * 5) % 5];
+        const float ca = std::cos(a), sa = std::sin(a);
+        c.fill(one({{x - ca * len + sa * wid, y - sa * len - ca * wid}, {x + ca * len + sa * wid, y + sa * len - ca * wid},
+                    {x + ca * len - sa * wid, y + sa * len + ca * wid}, {x - ca * len - sa * wid, y - sa * len + ca * wid}}),
+               {col.r, col.g, col.b, 0.85f});
+    }
+
+    // Balloons at both sides of the lettering.
+    struct Balloon {
+        float x, y, r;
+        unsigned colour;
+    };
+    for (const Balloon& b : {Balloon{42, 206, 17, 0xff3f8e}, Balloon{74, 236, 14, 0x40d8ff}, Balloon{604, 196, 16, 0xffd84a},
+                             Balloon{586, 246, 13, 0xb070ff}}) {
+        std::vector<Pt> string;
+        for (int i = 0; i <= 20; ++i) {
+            const float t = float(i) / 20;
+            string.push_back({b.x + 3.0f * std::sin(t * 9.0f), b.y + b.r * 1.2f + t * 60.0f});
+        }
+        c.fill(one(thickLine(string, 0.6f)), hex(0xd8c8e8, 0.7f));
+        c.fill(one({{b.x, b.y + b.r * 1.1f}, {b.x + 3.5f, b.y + b.r * 1.3f + 2}, {b.x - 3.5f, b.y + b.r * 1.3f + 2}}), hex(b.colour));
+        const Rgba base = hex(b.colour);
+        c.paint(c.coverage(one(ellipse(b.x, b.y, b.r, b.r * 1.2f, 60))), [b, base](float x, float y) {
+            const float d = std::hypot(x - (b.x - b.r * 0.35f), y - (b.y - b.r * 0.45f)) / (b.r * 1.6f);
+            return mix(mix(base, hex(0xffffff), 0.55f), mix(base, hex(0x000000), 0.45f), smooth(0.0f, 1.0f, d));
+        });
+        c.fill(one(ellipse(b.x - b.r * 0.38f, b.y - b.r * 0.5f, b.r * 0.18f, b.r * 0.3f, 24)), hex(0xffffff, 0.7f));
+    }
+
+    // The group's name in chrome with an extruded shadow and a neon rim.
+    {
+        float widthEm = 0;
+        const Shape em = sans.outline("divizev", -0.01f, 0.0f, &widthEm);
+        const Shape rim = sans.outline("divizev", -0.01f, 0.045f, nullptr);
+        const float size = 118.0f;
+        const float x0 = 330.0f - widthEm * size * 0.5f, base = 290.0f;
+        const float top = base - 0.76f * size;
+        const Shape letters = placeText(em, x0, base, size);
+        const Shape border = placeText(rim, x0, base, size);
+        c.glow(c.coverage(border), 14.0f, hex(0xff3fb0, 0.9f));
+        for (int k = 9; k >= 1; --k)
+            c.fill(transformed(border, 1, 0, k * 0.7f, 0, 1, k * 0.7f), mix(hex(0x3a0c5a), hex(0x12041e), float(k) / 9));
+        c.fill(border, hex(0xfff0fa));
+        c.paint(c.coverage(letters), [top, base](float, float y) {
+            const float horizon = (0.76f - 0.547f * 0.5f) / 0.76f;
+            return chrome((y - top) / (base - top), horizon);
+        });
+    }
+
+    // The birthday line for the one this is made for.
+    {
+        const float shear = -0.22f;
+        const Shape happy = sans.outline("happy birthday", 0.01f, 0.0f, nullptr);
+        const Shape happyRim = sans.outline("happy birthday", 0.01f, 0.06f, nullptr);
+        const float size = 30.0f, x = 352.0f, y = 76.0f;
+        const Shape h1 = transformed(placeText(happyRim, x, y, size), 1, shear, -shear * y, 0, 1, 0);
+        const Shape h2 = transformed(placeText(happy, x, y, size), 1, shear, -shear * y, 0, 1, 0);
+        c.glow(c.coverage(h1), 8.0f, hex(0x40e8ff, 0.9f));
+        c.fill(h1, hex(0x0a2a40));
+        c.fill(h2, hex(0xc8fbff));
+
+        float nameEm = 0;
+        const Shape name = serif.outline("vazurud!", 0.0f, 0.0f, &nameEm);
+        const Shape nameRim = serif.outline("vazurud!", 0.0f, 0.05f, nullptr);
+        const float ns = 58.0f, nx = 612.0f - nameEm * ns, ny = 148.0f;
+        const Shape n1 = transformed(placeText(nameRim, nx, ny, ns), 1, shear, -shear * ny, 0, 1, 0);
+        const Shape n2 = transformed(placeText(name, nx, ny, ns), 1, shear, -shear * ny, 0, 1, 0);
+        c.glow(c.coverage(n1), 12.0f, hex(0xff3fb0, 1.0f));
+        for (int k = 5; k >= 1; --k) c.fill(transformed(n1, 1, 0, k * 0.6f, 0, 1, k * 0.6f), hex(0x2a0630));
+        c.fill(n1, hex(0x2a0630));
+        c.paint(c.coverage(n2), [ny, ns](float, float y) {
+            return mix(hex(0xffd6f0), hex(0xff3f9e), smooth(ny - ns * 0.55f, ny, y));
+        });
+    }
+    return c.toPicture(24);
+}
+
+}  // namespace art

@@ -1,0 +1,81 @@
+// Raster: the drawing kit of the picture generators: polygon shapes, their
+// anti-aliased coverage, and a floating-point RGBA canvas to paint them on.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "tools/writers/TgaWriter.h"
+
+namespace art {
+
+struct Pt {
+    float x, y;
+};
+using Contour = std::vector<Pt>;
+using Shape = std::vector<Contour>;  // filled by the non-zero winding rule
+
+struct Rgba {
+    float r, g, b, a;
+};
+
+Rgba mix(Rgba a, Rgba b, float t);
+// Colour from 0xRRGGBB and an alpha.
+Rgba hex(unsigned rgb, float alpha = 1.0f);
+
+// Basic shapes in design units.
+Contour rectangle(float x, float y, float w, float h);
+Contour ellipse(float cx, float cy, float rx, float ry, int segments = 72);
+Contour roundedRectangle(float x, float y, float w, float h, float radius);
+// A polyline widened to a band of the given half width (open ends are cut square).
+Contour thickLine(const std::vector<Pt>& line, float halfWidth);
+// Reverses a contour, which turns it into a hole under non-zero winding.
+Contour reversed(Contour c);
+// Maps every point with p -> (a*x + b*y + c, d*x + e*y + f).
+Shape transformed(const Shape& s, float a, float b, float c, float d, float e, float f);
+
+// Per-pixel coverage (0..1) of a shape.
+struct Mask {
+    int width = 0, height = 0;
+    std::vector<float> cov;
+    float at(int x, int y) const { return cov[size_t(y) * width + x]; }
+};
+// Coverage of both masks (same size).
+Mask intersect(Mask a, const Mask& b);
+// Coverage of `a` outside `b` (same size).
+Mask subtract(Mask a, const Mask& b);
+
+// RGBA canvas with straight alpha. Shapes are given in design units, mapped
+// to pixels by (x * scaleX, y * scaleY), so a picture can be drawn in its
+// display proportions and stored at power-of-two sizes.
+class Canvas {
+public:
+    Canvas(int width, int height, float scaleX, float scaleY);
+
+    int width() const { return w; }
+    int height() const { return h; }
+    // Coverage of a shape (non-zero winding), 4 sub-scanlines per pixel row,
+    // exact horizontal coverage.
+    Mask coverage(const Shape& shape) const;
+    // Paints `color(x, y)` (x, y in design units) over the canvas where the
+    // mask covers it, source over.
+    void paint(const Mask& mask, const std::function<Rgba(float, float)>& color);
+    void fill(const Shape& shape, Rgba color);
+    // Every pixel: color(x, y) in design units, replacing what was there.
+    void background(const std::function<Rgba(float, float)>& color);
+    // A soft glow: the mask blurred by `radius` design units painted below
+    // what follows, in `color` with the given strength.
+    void glow(const Mask& mask, float radius, Rgba color);
+    Rgba& px(int x, int y) { return data[size_t(y) * w + x]; }
+
+    // The canvas as a 24- or 32-bit picture. Fully transparent pixels take
+    // `matte` as colour so that filtered edges blend towards it.
+    tgaw::Picture toPicture(int bits, Rgba matte = {0, 0, 0, 0}) const;
+
+private:
+    int w, h;
+    float sx, sy;
+    std::vector<Rgba> data;
+};
+
+}  // namespace art
