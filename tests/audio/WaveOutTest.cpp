@@ -5,7 +5,6 @@
 #include <SDL.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -14,21 +13,11 @@
 #include <vector>
 
 #include "platform/sdl/WaveOut.h"
+#include "tests/audio/Wait.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
-
-// Waits (as a safety net, not a measurement) until `done` holds.
-template <typename Predicate>
-bool waitFor(Predicate done, int seconds = 10) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 // The supplier under test records every call: how many values were asked for
 // and how many the streamer had written before it.

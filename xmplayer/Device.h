@@ -1,0 +1,61 @@
+// LoopDevice: the sound device of the replayer. An SDL audio device at
+// 48 kHz, 16-bit stereo whose callback plays one 65,536-byte buffer in an
+// endless loop and counts the bytes it has played.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "xmplayer/Replayer.h"
+
+namespace xm {
+
+constexpr uint32_t OUTPUT_BUFFER_BYTES = SEGMENT_BYTES * SEGMENT_COUNT;  // 65,536
+constexpr uint32_t OUTPUT_BUFFER_FRAMES = OUTPUT_BUFFER_BYTES / 4;
+
+class LoopDevice {
+public:
+    LoopDevice() = default;
+    LoopDevice(const LoopDevice&) = delete;
+    LoopDevice& operator=(const LoopDevice&) = delete;
+    ~LoopDevice() { Close(); }
+
+    // Opens the default output, silent until Start; false when there is no
+    // device. Controlling thread.
+    bool Open();
+    // Starts playing the buffer from byte 0. Controlling thread.
+    void Start();
+    // Stops and closes the device and lets go of SDL's audio subsystem;
+    // nothing when closed. Controlling thread.
+    void Close();
+    // Stops and closes the device only (the subsystem is let go by the next
+    // Close). Output thread, while the controlling thread leaves the device alone.
+    void CloseDevice();
+    bool IsOpen() const { return device != 0; }
+
+    // Copies a rendered segment (SEGMENT_FRAMES frames, left then right) into
+    // segment `index` of the buffer. Output thread (controlling thread before
+    // Start).
+    void WriteSegment(uint32_t index, const int16_t* frames);
+    // Bytes played since Start; wraps at 2^32. Any thread.
+    uint32_t PlayedBytes() const { return playedBytes.load(std::memory_order_acquire); }
+
+    // Devices open in this process (tests check that none is left behind).
+    static int OpenCount() { return openCount.load(); }
+
+private:
+    static void PlayCallback(void* self, uint8_t* stream, int length);
+
+    uint32_t device = 0;
+    bool holdsAudio = false;  // this device took a reference on SDL's audio subsystem
+    // One stereo frame per word; written by the output thread, read by the
+    // device callback, so each word is atomic.
+    std::atomic<uint32_t> buffer[OUTPUT_BUFFER_FRAMES] = {};
+    std::atomic<uint32_t> playedBytes{0};
+    // Segments written; its release/acquire pairs order the buffer words
+    // between the output thread and the callback.
+    std::atomic<uint32_t> published{0};
+    static std::atomic<int> openCount;
+};
+
+}  // namespace xm

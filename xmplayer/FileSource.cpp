@@ -1,0 +1,107 @@
+// FileSource: cached reads of a module file with pread at absolute offsets.
+#include "xmplayer/FileSource.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace xm {
+
+namespace {
+constexpr uint32_t BLOCK_MASK = ~(FILE_CACHE_BYTES - 1);
+}
+
+FileSource::FileSource(const char* path) : path(path != nullptr ? path : "") {}
+
+FileSource::~FileSource() { Close(); }
+
+bool FileSource::Open() {
+    Close();
+    position = 0;
+    cacheStart = 1;
+    cacheValid = 0;
+    cacheFilled = false;
+    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        Close();
+        return false;
+    }
+    size = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(info.st_size), UINT32_MAX));
+    return true;
+}
+
+void FileSource::Close() {
+    if (descriptor >= 0) ::close(descriptor);
+    descriptor = -1;
+}
+
+uint32_t FileSource::ReadAt(uint32_t offset, void* dst, uint32_t count) {
+    if (descriptor < 0) return 0;
+    uint32_t got = 0;
+    while (got < count) {
+        ssize_t n = ::pread(descriptor, static_cast<uint8_t*>(dst) + got, count - got,
+                            static_cast<off_t>(offset) + got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<uint32_t>(n);
+    }
+    return got;
+}
+
+uint32_t FileSource::Read(void* dst, uint32_t count) {
+    auto* out = static_cast<uint8_t*>(dst);
+    uint32_t delivered = 0;
+    // The position cannot pass 4 GiB; bytes beyond read as 0.
+    const uint32_t reachable = UINT32_MAX - position;
+    if (count > reachable) {
+        std::memset(out + reachable, 0, count - reachable);
+        count = reachable;
+    }
+    while (count > 0) {
+        // 1. Whatever lies in the cached block comes from the cache.
+        const uint64_t offset = uint64_t{position} - cacheStart;
+        if (cacheFilled && position >= cacheStart && offset < FILE_CACHE_BYTES) {
+            const uint32_t n = std::min<uint32_t>(count, FILE_CACHE_BYTES - static_cast<uint32_t>(offset));
+            std::memcpy(out, cache + offset, n);
+            if (offset < cacheValid) delivered += std::min<uint32_t>(n, cacheValid - static_cast<uint32_t>(offset));
+            position += n;
+            out += n;
+            count -= n;
+            if (count == 0) break;
+        }
+        // 2. Whole blocks up to the block holding the last byte go straight
+        // from the file to the destination.
+        const uint32_t end = (position + count) & BLOCK_MASK;
+        if (end > position) {
+            const uint32_t n = end - position;
+            const uint32_t got = ReadAt(position, out, n);
+            std::memset(out + got, 0, n - got);
+            delivered += got;
+            position += n;
+            out += n;
+            count -= n;
+            if (count == 0) break;
+        }
+        // 3. The block holding the rest goes into the cache.
+        cacheStart = position & BLOCK_MASK;
+        cacheValid = ReadAt(cacheStart, cache, FILE_CACHE_BYTES);
+        cacheFilled = true;
+        std::memset(cache + cacheValid, 0, FILE_CACHE_BYTES - cacheValid);
+    }
+    return delivered;
+}
+
+bool FileSource::Seek(int64_t value, bool relative) {
+    const int64_t target = relative ? int64_t{position} + value : value;
+    if (target < 0 || target > int64_t{size}) return false;
+    position = static_cast<uint32_t>(target);
+    return true;
+}
+
+}  // namespace xm

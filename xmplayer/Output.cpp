@@ -1,0 +1,98 @@
+// OutputThread: the replayer's output thread and its stop handshake.
+#include "xmplayer/Output.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <system_error>
+
+namespace xm {
+
+std::atomic<int> OutputThread::runningCount{0};
+
+namespace {
+std::atomic<bool> priorityRefusalReported{false};
+
+// The segment the device is playing, from its byte count. The count's wrap at
+// 2^32 keeps this right: 2^32 is a multiple of the buffer size.
+uint32_t segmentPlaying(const LoopDevice& device) {
+    return (device.PlayedBytes() / SEGMENT_BYTES) % SEGMENT_COUNT;
+}
+}  // namespace
+
+bool OutputThread::Start(Context& context, LoopDevice& loopDevice, void (*onSongEnd)()) {
+    if (!Stop(STOP_TIMEOUT_MS)) return false;
+    ctx = &context;
+    device = &loopDevice;
+    songEnded = onSongEnd;
+    stopRequest.store(false);
+    finished.store(false);
+    runningCount.fetch_add(1);
+    try {
+        thread = std::thread(&OutputThread::Run, this);
+    } catch (const std::system_error&) {
+        runningCount.fetch_sub(1);
+        finished.store(true);
+        return false;
+    }
+    return true;
+}
+
+bool OutputThread::Stop(int timeoutMs) {
+    if (abandoned) {
+        if (!finished.load()) return false;
+        abandoned = false;
+        return true;
+    }
+    if (!thread.joinable()) return true;
+    stopRequest.store(true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!finished.load()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            // It still owns the context and the device; they are left alone
+            // until it reports that it has ended.
+            thread.detach();
+            abandoned = true;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    thread.join();
+    return true;
+}
+
+// The output thread.
+void OutputThread::Run() {
+    if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) != 0 &&
+        !priorityRefusalReported.exchange(true)) {
+        std::fprintf(stderr, "XmPlayer: output thread priority not raised (%s); playing on\n",
+                     SDL_GetError());
+    }
+    int16_t slot[SEGMENT_FRAMES * 2];
+    uint32_t playing = segmentPlaying(*device);
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
+        if (stopRequest.load()) break;
+        if (ctx->writeIndex == playing) {
+            playing = segmentPlaying(*device);
+            continue;
+        }
+        if (ctx->paused.load() == 0) ctx->readIndex.store((ctx->readIndex.load() + 1) % SEGMENT_COUNT);
+        const uint32_t index = ctx->writeIndex;
+        if (renderSegment(*ctx, slot) < SEGMENT_FRAMES) {
+            // The song is over and stops at its end: the segment is dropped and
+            // the playback taken down from here.
+            ctx->writeIndex = 0;
+            device->CloseDevice();
+            unloadModule(*ctx);
+            if (songEnded != nullptr) songEnded();
+            break;
+        }
+        device->WriteSegment(index, slot);
+    }
+    runningCount.fetch_sub(1);
+    finished.store(true);  // last act: nothing of the player is touched after this
+}
+
+}  // namespace xm
