@@ -88,13 +88,21 @@ void baseEndFrame() {
     if (platform != nullptr) platform->Present();
 }
 
-void baseRequestQuit() { quitFlag = true; }
+void baseRequestQuit() {
+    quitFlag = true;
+}
 
-bool baseQuitRequested() { return quitFlag; }
+bool baseQuitRequested() {
+    return quitFlag;
+}
 
-Renderer* baseRenderer() { return renderer; }
+Renderer* baseRenderer() {
+    return renderer;
+}
 
-Platform* basePlatform() { return platform; }
+Platform* basePlatform() {
+    return platform;
+}
 
 void baseResetForTests() {
     delete platform;

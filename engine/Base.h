@@ -9,14 +9,14 @@
 class Platform;
 class Renderer;
 
-extern Platform* platform;            // owned; created by baseStartup
-extern Renderer* renderer;            // owned; created by baseStartup
-extern std::atomic<bool> quitFlag;    // set when the run must end
-extern int32_t width;                 // window size fixed by baseStartup
+extern Platform* platform;          // owned; created by baseStartup
+extern Renderer* renderer;          // owned; created by baseStartup
+extern std::atomic<bool> quitFlag;  // set when the run must end
+extern int32_t width;               // window size fixed by baseStartup
 extern int32_t height;
-extern int32_t defaultWidth;          // 800 unless the configuration says "Width"
-extern int32_t defaultHeight;         // 600 unless the configuration says "Height"
-extern bool fullscreen;               // low 8 bits of "Fullscreen" non-zero
+extern int32_t defaultWidth;   // 800 unless the configuration says "Width"
+extern int32_t defaultHeight;  // 600 unless the configuration says "Height"
+extern bool fullscreen;        // low 8 bits of "Fullscreen" non-zero
 
 // How baseStartup makes the platform and the renderer. The program installs
 // the SDL platform and the GL renderer; tests install fakes. A factory may

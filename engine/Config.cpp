@@ -70,9 +70,13 @@ int32_t configLookup(const char* key) {
     return -1;
 }
 
-bool configLoaded() { return configHasTable; }
+bool configLoaded() {
+    return configHasTable;
+}
 
-int32_t configCount() { return static_cast<int32_t>(configTable.size()); }
+int32_t configCount() {
+    return static_cast<int32_t>(configTable.size());
+}
 
 const ConfigEntry* configEntry(int32_t i) {
     if (i < 0 || i >= configCount()) return nullptr;

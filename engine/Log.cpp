@@ -11,7 +11,9 @@ namespace {
 std::atomic<LogSink> logSink{nullptr};
 }
 
-void logSetSink(LogSink sink) { logSink.store(sink); }
+void logSetSink(LogSink sink) {
+    logSink.store(sink);
+}
 
 void logMessage(const char* format, ...) {
     // Each call formats into its own buffer, so the main thread and the PCM

@@ -36,6 +36,10 @@ Matrix4 Matrix4::SetRotation(float x, float y, float z) {
     return *this;
 }
 
-Vec4 subtract(Vec4 p, Vec4 q) { return Vec4(p.x - q.x, p.y - q.y, p.z - q.z, p.w); }
+Vec4 subtract(Vec4 p, Vec4 q) {
+    return Vec4(p.x - q.x, p.y - q.y, p.z - q.z, p.w);
+}
 
-Vec4 scale(Vec4 p, float k) { return Vec4(k * p.x, k * p.y, k * p.z, p.w); }
+Vec4 scale(Vec4 p, float k) {
+    return Vec4(k * p.x, k * p.y, k * p.z, p.w);
+}

@@ -5,11 +5,11 @@
 #include "engine/Vec4.h"
 
 struct Material {
-    Vec4 color;     // vertex colour and front ambient-and-diffuse reflectance
-    Vec4 ambient;   // kept with the record; the renderer does not apply it
-    Vec4 specular;  // front specular reflectance
+    Vec4 color;       // vertex colour and front ambient-and-diffuse reflectance
+    Vec4 ambient;     // kept with the record; the renderer does not apply it
+    Vec4 specular;    // front specular reflectance
     float shininess;  // front specular exponent; unset by default construction
-    Vec4 emission;  // front emitted colour
+    Vec4 emission;    // front emitted colour
 };
 
 struct Light {

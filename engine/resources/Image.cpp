@@ -37,7 +37,9 @@ void convertFileOrder(uint8_t* pixels, int32_t w, int32_t h, int32_t bytesPerPix
 
 }  // namespace
 
-Image::Image() { kind = RES_IMAGE; }
+Image::Image() {
+    kind = RES_IMAGE;
+}
 
 Image::Image(int32_t w, int32_t h, int32_t bits) {
     kind = RES_IMAGE;
@@ -55,7 +57,9 @@ Image::Image(const Image& other) : Resource(other) {
     textureId = 0;
 }
 
-Image::~Image() { delete[] pixels; }
+Image::~Image() {
+    delete[] pixels;
+}
 
 void Image::SetSize(int32_t w, int32_t h, int32_t bits) {
     width = w;

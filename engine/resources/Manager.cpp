@@ -23,9 +23,7 @@ bool storageFull(const ResourceManager& manager) {
 }  // namespace
 
 ResourceManager::ResourceManager()
-    : items(new (std::nothrow) Resource*[MAX_RESOURCES]()),
-      capacity(MAX_RESOURCES),
-      count(0) {}
+    : items(new (std::nothrow) Resource*[MAX_RESOURCES]()), capacity(MAX_RESOURCES), count(0) {}
 
 ResourceManager::~ResourceManager() {
     if (items != nullptr) {

@@ -42,17 +42,22 @@ bool parseCount(const char* text, int32_t& out) {
 
 }  // namespace
 
-Mesh::Mesh() { kind = RES_MESH; }
+Mesh::Mesh() {
+    kind = RES_MESH;
+}
 
 Mesh::Mesh(const Mesh& other) : Resource(other) {
     kind = RES_MESH;
     if (other.verts != nullptr && other.vertCount > 0) {
         Allocate(other.vertCount);
-        if (verts != nullptr) std::memcpy(verts, other.verts, sizeof(MeshVert) * static_cast<size_t>(vertCount));
+        if (verts != nullptr)
+            std::memcpy(verts, other.verts, sizeof(MeshVert) * static_cast<size_t>(vertCount));
     }
 }
 
-Mesh::~Mesh() { delete[] verts; }
+Mesh::~Mesh() {
+    delete[] verts;
+}
 
 void Mesh::Allocate(int32_t n) {
     delete[] verts;

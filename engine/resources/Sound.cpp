@@ -1,10 +1,14 @@
 // Sound: an Ogg Vorbis file decoded on demand through libvorbisfile.
 #include "engine/resources/Sound.h"
 
-Sound::Sound() { kind = RES_SOUND; }
+Sound::Sound() {
+    kind = RES_SOUND;
+}
 
 // A copy is an empty sound: the decoder state belongs to one file only.
-Sound::Sound(const Sound& other) : Resource(other) { kind = RES_SOUND; }
+Sound::Sound(const Sound& other) : Resource(other) {
+    kind = RES_SOUND;
+}
 
 Sound::~Sound() {
     if (streamOpen) {

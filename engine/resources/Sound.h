@@ -2,17 +2,17 @@
 // mixer pulls 16-bit PCM from it through Read on the streaming thread.
 #pragma once
 
+#include <vorbis/vorbisfile.h>
+
 #include <cstdint>
 #include <cstdio>
-
-#include <vorbis/vorbisfile.h>
 
 #include "engine/resources/Resource.h"
 
 class Sound : public Resource {
 public:
-    FILE* file = nullptr;             // handed to the decoder once the stream is open
-    vorbis_info* info = nullptr;      // channels and rate of the current logical stream
+    FILE* file = nullptr;         // handed to the decoder once the stream is open
+    vorbis_info* info = nullptr;  // channels and rate of the current logical stream
     OggVorbis_File stream{};
     int32_t section = 0;
 

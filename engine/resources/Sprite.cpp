@@ -20,7 +20,8 @@ Sprite::Sprite(Vec4 gridArg, Vec4 originArg, Image* imageArg) : Sprite() {
     if (imageArg != nullptr) Setup(gridArg, originArg, imageArg);
 }
 
-Sprite::Sprite(const Sprite& other) : Mesh(other), grid(other.grid), origin(other.origin), image(other.image) {
+Sprite::Sprite(const Sprite& other)
+    : Mesh(other), grid(other.grid), origin(other.origin), image(other.image) {
     kind = RES_SPRITE;
 }
 
@@ -76,4 +77,6 @@ void Sprite::SelectCell(int32_t cell) {
     }
 }
 
-bool Sprite::Load(const char*) { return true; }
+bool Sprite::Load(const char*) {
+    return true;
+}

@@ -9,8 +9,8 @@ class Image;
 
 class Sprite : public Mesh {
 public:
-    Vec4 grid;    // columns, rows, cell width, cell height (texture units after Setup)
-    Vec4 origin;  // texture coordinates of the first cell's corner
+    Vec4 grid;               // columns, rows, cell width, cell height (texture units after Setup)
+    Vec4 origin;             // texture coordinates of the first cell's corner
     Image* image = nullptr;  // not owned
 
     // The unit rectangle: grid (1, 1, 1, 1), origin (0, 0, 0, 1), no image.

@@ -2,6 +2,7 @@
 // window settings, order of calls, log lines and the quit flag.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ struct StartupCase {
     int64_t openW, openH, openFullscreen;
 };
 
+void PrintTo(const StartupCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BaseStartupSettings : public BaseTest, public testing::WithParamInterface<StartupCase> {};
 
 TEST_P(BaseStartupSettings, OpenTheWindowThenInitTheRenderer) {
@@ -69,17 +74,19 @@ TEST_P(BaseStartupSettings, OpenTheWindowThenInitTheRenderer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BaseStartupSettings,
-    testing::Values(StartupCase{"NoConfigFile", nullptr, 0, 0, false, 800, 600, 0},
-                    StartupCase{"WidthOnly", "Width 1024\n", 0, 0, false, 1024, 600, 0},
-                    StartupCase{"FullAndSize", "Width 1280\nHeight 720\nFullscreen 1\n", 0, 0, false, 1280, 720, 1},
-                    StartupCase{"FullscreenZero", "Fullscreen 0\n", 0, 0, false, 800, 600, 0},
-                    StartupCase{"FullscreenLow8Bits", "Fullscreen 256\n", 0, 0, false, 800, 600, 0},
-                    StartupCase{"FullscreenLow8BitsSet", "Fullscreen 257\n", 0, 0, false, 800, 600, 1},
-                    StartupCase{"WidthMinusOneIsAbsent", "Width -1\n", 0, 0, false, 800, 600, 0},
-                    StartupCase{"WidthUnparsedIsAbsent", "Width wide\n", 0, 0, false, 800, 600, 0},
-                    StartupCase{"OneArgumentZeroKeepsConfig", "Height 700\n", 1024, 0, false, 800, 700, 0},
-                    StartupCase{"BothArgumentsReplace", "Width 640\n", 1024, 768, false, 1024, 768, 0},
-                    StartupCase{"FullscreenArgumentOrConfig", "Fullscreen 0\n", 0, 0, true, 800, 600, 1}),
+    testing::Values(
+        StartupCase{"NoConfigFile", nullptr, 0, 0, false, 800, 600, 0},
+        StartupCase{"WidthOnly", "Width 1024\n", 0, 0, false, 1024, 600, 0},
+        StartupCase{"FullAndSize", "Width 1280\nHeight 720\nFullscreen 1\n", 0, 0, false, 1280, 720,
+                    1},
+        StartupCase{"FullscreenZero", "Fullscreen 0\n", 0, 0, false, 800, 600, 0},
+        StartupCase{"FullscreenLow8Bits", "Fullscreen 256\n", 0, 0, false, 800, 600, 0},
+        StartupCase{"FullscreenLow8BitsSet", "Fullscreen 257\n", 0, 0, false, 800, 600, 1},
+        StartupCase{"WidthMinusOneIsAbsent", "Width -1\n", 0, 0, false, 800, 600, 0},
+        StartupCase{"WidthUnparsedIsAbsent", "Width wide\n", 0, 0, false, 800, 600, 0},
+        StartupCase{"OneArgumentZeroKeepsConfig", "Height 700\n", 1024, 0, false, 800, 700, 0},
+        StartupCase{"BothArgumentsReplace", "Width 640\n", 1024, 768, false, 1024, 768, 0},
+        StartupCase{"FullscreenArgumentOrConfig", "Fullscreen 0\n", 0, 0, true, 800, 600, 1}),
     [](const testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BaseTest, FailedWindowRaisesQuitAndSkipsInit) {
@@ -92,7 +99,8 @@ TEST_F(BaseTest, FailedWindowRaisesQuitAndSkipsInit) {
 
     // Shutdown runs its four steps all the same and logs nothing.
     baseShutdown(false);
-    EXPECT_EQ(calls.Ops(), (Strings{"OpenWindow", "Shutdown", "CloseWindow", "~Platform", "~Renderer"}));
+    EXPECT_EQ(calls.Ops(),
+              (Strings{"OpenWindow", "Shutdown", "CloseWindow", "~Platform", "~Renderer"}));
     EXPECT_EQ(calls.Find("CloseWindow")->ints, std::vector<int64_t>{0});
     EXPECT_EQ(log.Messages().size(), 3u);
     EXPECT_EQ(basePlatform(), nullptr);
@@ -111,7 +119,8 @@ TEST_F(BaseTest, ShutdownPassesPostQuitAndDestroysPlatformFirst) {
 TEST_F(BaseTest, MissingFactoriesLogAnErrorAndRaiseQuit) {
     LogCapture log;
     baseStartup(0, 0, false);  // no factory installed
-    EXPECT_EQ(log.Messages(), (Strings{"Initializing the base\n", "Error: Can't create the platform \n"}));
+    EXPECT_EQ(log.Messages(),
+              (Strings{"Initializing the base\n", "Error: Can't create the platform \n"}));
     EXPECT_TRUE(baseQuitRequested());
     baseShutdown(false);  // nothing to shut down; must not crash
 
@@ -119,7 +128,8 @@ TEST_F(BaseTest, MissingFactoriesLogAnErrorAndRaiseQuit) {
     log.Clear();
     installFakes(new FakePlatform(&calls), nullptr);
     baseStartup(0, 0, false);
-    EXPECT_EQ(log.Messages(), (Strings{"Initializing the base\n", ".\n", "Error: Can't create the renderer \n"}));
+    EXPECT_EQ(log.Messages(),
+              (Strings{"Initializing the base\n", ".\n", "Error: Can't create the renderer \n"}));
     EXPECT_TRUE(baseQuitRequested());
     baseShutdown(false);
     EXPECT_EQ(calls.Ops(), (Strings{"CloseWindow", "~Platform"}));

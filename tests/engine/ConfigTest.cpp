@@ -1,6 +1,7 @@
 // The configuration table: lookups, odd lines, over-long keys and lines.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,10 @@ struct LookupCase {
     std::string file;
     std::vector<std::pair<std::string, int32_t>> lookups;
 };
+
+void PrintTo(const LookupCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConfigLookups : public testing::TestWithParam<LookupCase> {
 protected:
@@ -37,18 +42,25 @@ const std::string LONG_KEY(50, 'K');
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConfigLookups,
     testing::Values(
-        LookupCase{"TwoKeys", "Width 1024\nHeight 768\n",
+        LookupCase{"TwoKeys",
+                   "Width 1024\nHeight 768\n",
                    {{"Width", 1024}, {"Height", 768}, {"width", -1}, {"Fullscreen", -1}}},
-        LookupCase{"TextAfterNumber", "Width 640 pixels\nHeight 480x\n", {{"Width", 640}, {"Height", 480}}},
+        LookupCase{"TextAfterNumber",
+                   "Width 640 pixels\nHeight 480x\n",
+                   {{"Width", 640}, {"Height", 480}}},
         LookupCase{"FirstLineWins", "Width 1\nWidth 2\n", {{"Width", 1}}},
         LookupCase{"MinusOneIsAbsent", "Width -1\n", {{"Width", -1}}},
-        LookupCase{"WhiteSpaceAndSigns", "  \tHeight\t +300\r\nDepth -8", {{"Height", 300}, {"Depth", -8}}},
+        LookupCase{"WhiteSpaceAndSigns",
+                   "  \tHeight\t +300\r\nDepth -8",
+                   {{"Height", 300}, {"Depth", -8}}},
         // A value that does not parse is -1, the same as an absent key.
-        LookupCase{"UnparsedValues", "Width abc\nHeight\nFullscreen 99999999999\nOk 5\n",
+        LookupCase{"UnparsedValues",
+                   "Width abc\nHeight\nFullscreen 99999999999\nOk 5\n",
                    {{"Width", -1}, {"Height", -1}, {"Fullscreen", -1}, {"Ok", 5}}},
         LookupCase{"EmptyFile", "", {{"Width", -1}}},
         // A key longer than 39 characters keeps its first 39.
-        LookupCase{"LongKeyIsCut", LONG_KEY + " 5\nWidth 9\n",
+        LookupCase{"LongKeyIsCut",
+                   LONG_KEY + " 5\nWidth 9\n",
                    {{LONG_KEY.substr(0, 39), 5}, {LONG_KEY, -1}, {"Width", 9}}}),
     [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
 
@@ -75,7 +87,8 @@ TEST(Config, MissingFileLogsAndKeepsTheEarlierTable) {
     LogCapture log;
     const std::string missing = dir.File("missing.ini");
     readConfig(missing.c_str());
-    EXPECT_EQ(log.Messages(), std::vector<std::string>{"Error: Can't open log file " + missing + " \n"});
+    EXPECT_EQ(log.Messages(),
+              std::vector<std::string>{"Error: Can't open log file " + missing + " \n"});
     EXPECT_EQ(configLookup("Width"), 1024);
 
     configClear();

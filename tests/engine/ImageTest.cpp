@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -78,11 +79,16 @@ TEST(TgaLoader, FlipsRowsAndSwapsRedAndBlue) {
 TEST(TgaLoader, OddAndSingleRowImagesKeepTheMiddleRowAndAlpha) {
     TempDir dir;
     Image oneRow;  // 32 bits, one row: only the colour bytes move
-    ASSERT_TRUE(load(oneRow, dir, tga({.width = 2, .height = 1, .depth = 32}, "\x01\x02\x03\x04\x05\x06\x07\x08")).ok);
+    ASSERT_TRUE(
+        load(oneRow, dir,
+             tga({.width = 2, .height = 1, .depth = 32}, "\x01\x02\x03\x04\x05\x06\x07\x08"))
+            .ok);
     EXPECT_EQ(bytesOf(oneRow), std::string("\x03\x02\x01\x04\x07\x06\x05\x08"));
 
     Image threeRows;  // 1 x 3, 24 bits: rows 0 and 2 swap, row 1 stays
-    ASSERT_TRUE(load(threeRows, dir, tga({.width = 1, .height = 3}, "\x01\x02\x03\x04\x05\x06\x07\x08\x09")).ok);
+    ASSERT_TRUE(
+        load(threeRows, dir, tga({.width = 1, .height = 3}, "\x01\x02\x03\x04\x05\x06\x07\x08\x09"))
+            .ok);
     EXPECT_EQ(bytesOf(threeRows), std::string("\x09\x08\x07\x06\x05\x04\x03\x02\x01"));
 }
 
@@ -97,14 +103,16 @@ TEST(TgaLoader, IdLengthOneMeansNoConversion) {
 TEST(TgaLoader, IdFieldOfTwoOrMoreBytesIsSkipped) {
     TempDir dir;
     Image image;
-    ASSERT_TRUE(load(image, dir, tga({.idLength = 3, .width = 1, .height = 1}, "ID!\x01\x02\x03")).ok);
+    ASSERT_TRUE(
+        load(image, dir, tga({.idLength = 3, .width = 1, .height = 1}, "ID!\x01\x02\x03")).ok);
     EXPECT_EQ(bytesOf(image), std::string("\x03\x02\x01"));
 }
 
 TEST(TgaLoader, AcceptsTheWidestRow) {
     TempDir dir;
     Image image;
-    ASSERT_TRUE(load(image, dir, tga({.width = 65535, .height = 1}, std::string(65535 * 3, '\x07'))).ok);
+    ASSERT_TRUE(
+        load(image, dir, tga({.width = 65535, .height = 1}, std::string(65535 * 3, '\x07'))).ok);
     EXPECT_EQ(image.width, 65535);
     EXPECT_NE(image.pixels, nullptr);
 }
@@ -114,6 +122,10 @@ struct RefusedCase {
     std::string bytes;
     const char* message;  // "open": Can't open, "error": Error opening, "": no message
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TgaRefused : public testing::TestWithParam<RefusedCase> {};
 
@@ -145,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"EightBits", tga({.depth = 8}, "\x01"), "error"},
         RefusedCase{"PixelsOneByteShort", tga({.width = 2, .height = 2}, std::string(11, 'p')), ""},
         // 65535 x 65535 x 4 bytes promised, 4 present: refused before allocating.
-        RefusedCase{"HugeHeaderTinyFile", tga({.width = 65535, .height = 65535, .depth = 32}, "abcd"), ""},
+        RefusedCase{"HugeHeaderTinyFile",
+                    tga({.width = 65535, .height = 65535, .depth = 32}, "abcd"), ""},
         RefusedCase{"IdFieldPastTheEnd", tga({.idLength = 200}, "\x01\x02\x03"), ""}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 

@@ -12,9 +12,9 @@ TEST(Log, FormatsAndPassesArgumentTextThroughUnchanged) {
     logMessage("Loading image %s \n", "data/100%d%s.tga");
     logMessage("%i %d %s %.2f\n", 7, -3, "x", 0.5);
     logMessage(nullptr);
-    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Plain text without conversions\n",
-                                                        "Loading image data/100%d%s.tga \n",
-                                                        "7 -3 x 0.50\n"}));
+    EXPECT_EQ(log.Messages(),
+              (std::vector<std::string>{"Plain text without conversions\n",
+                                        "Loading image data/100%d%s.tga \n", "7 -3 x 0.50\n"}));
 }
 
 TEST(Log, CutsLongMessagesToTheBufferAndEndsTheLine) {
@@ -35,5 +35,6 @@ TEST(Log, WritesToStdoutWithoutASink) {
     testing::internal::CaptureStdout();
     logMessage("Image %s loaded! Width: %d Height: %d BPP: %d\n", "a%s.tga", 2, 3, 24);
     logMessage(nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Image a%s.tga loaded! Width: 2 Height: 3 BPP: 24\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Image a%s.tga loaded! Width: 2 Height: 3 BPP: 24\n");
 }

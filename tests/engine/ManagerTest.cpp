@@ -28,8 +28,9 @@ TEST(ResourceManager, FailedLoadsAreLoggedAndStillStored) {
     auto* img = dynamic_cast<Image*>(manager.Load(RES_IMAGE, image.c_str()));
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(img->pixels, nullptr);
-    EXPECT_EQ(log.Messages(), (Strings{"Loading image " + image + " \n", "Error: Can't open image " + image + " \n",
-                                       "Error: Cannot load " + image + "! \n"}));
+    EXPECT_EQ(log.Messages(),
+              (Strings{"Loading image " + image + " \n", "Error: Can't open image " + image + " \n",
+                       "Error: Cannot load " + image + "! \n"}));
 
     log.Clear();
     const std::string mesh = dir.File("missing.bmesh");
@@ -41,7 +42,8 @@ TEST(ResourceManager, FailedLoadsAreLoggedAndStillStored) {
     log.Clear();
     const std::string sound = dir.File("missing.ogg");
     EXPECT_NE(dynamic_cast<Sound*>(manager.Load(RES_SOUND, sound.c_str())), nullptr);
-    EXPECT_EQ(log.Messages(), (Strings{"Loading sound " + sound + " \n", "Error: Cannot load " + sound + "! \n"}));
+    EXPECT_EQ(log.Messages(),
+              (Strings{"Loading sound " + sound + " \n", "Error: Cannot load " + sound + "! \n"}));
 
     log.Clear();  // a sprite reads nothing, so any path succeeds
     auto* sprite = dynamic_cast<Sprite*>(manager.Load(RES_SPRITE, "no/such/sprite"));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ using Strings = std::vector<std::string>;
 
 std::string i32(int32_t v) {
     std::string b(4, '\0');
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff);
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff);
     return b;
 }
 
@@ -48,18 +50,26 @@ void expectVert(const MeshVert& v, const std::vector<float>& f, float normalW = 
 
 TEST(Mesh, BmeshPathIsChosenByTheTextAfterTheLastDot) {
     const std::vector<std::pair<const char*, bool>> cases = {
-        {"data/meshes/ball.bmesh", true}, {"a.BMesh", true},  {"A.BMESH", true},
-        {"a.bmesh2", false},              {"a.txt", false},   {"noextension", false},
-        {"dir.bmesh/mesh", false},        {"x.", false},      {"", false},
-        {"my.dir/mesh.bmesh", true},      {".bmesh", true},
+        {"data/meshes/ball.bmesh", true},
+        {"a.BMesh", true},
+        {"A.BMESH", true},
+        {"a.bmesh2", false},
+        {"a.txt", false},
+        {"noextension", false},
+        {"dir.bmesh/mesh", false},
+        {"x.", false},
+        {"", false},
+        {"my.dir/mesh.bmesh", true},
+        {".bmesh", true},
     };
     for (const auto& [path, want] : cases) EXPECT_EQ(isBmeshPath(path), want) << path;
 }
 
 TEST(Mesh, BmeshRecordsFillTheVerticesWithWOne) {
     TempDir dir;
-    const std::vector<std::vector<float>> recs = {
-        {1, 2, 3, 0, 0, 1, 0.25f, 0.75f}, {-1, 0.5f, 9, 0, 1, 0, 1, 0}, {4, 5, 6, 1, 0, 0, 0.5f, 0.5f}};
+    const std::vector<std::vector<float>> recs = {{1, 2, 3, 0, 0, 1, 0.25f, 0.75f},
+                                                  {-1, 0.5f, 9, 0, 1, 0, 1, 0},
+                                                  {4, 5, 6, 1, 0, 0, 0.5f, 0.5f}};
     const std::string path = dir.Write("tri.bmesh", bmesh(3, recs));
     Mesh mesh;
     LogCapture log;
@@ -79,6 +89,10 @@ struct BadBmesh {
     std::string bytes;
     const char* error;  // the loader's line, with %s for the path
 };
+
+void PrintTo(const BadBmesh& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BmeshRefused : public testing::TestWithParam<BadBmesh> {};
 
@@ -100,13 +114,16 @@ const std::vector<float> ONE_RECORD = {1, 2, 3, 4, 5, 6, 7, 8};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BmeshRefused,
-    testing::Values(
-        BadBmesh{"Empty", "", "Error: Mesh file %s is too short \n"},
-        BadBmesh{"CountCutShort", "\x03\x00", "Error: Mesh file %s is too short \n"},
-        BadBmesh{"Negative", bmesh(-1, {ONE_RECORD}), "Error: Bad vertex count -1 in mesh file %s \n"},
-        BadBmesh{"OneRecordShort", bmesh(2, {ONE_RECORD}), "Error: Bad vertex count 2 in mesh file %s \n"},
-        BadBmesh{"LastRecordCut", bmesh(1, {ONE_RECORD}).substr(0, 35), "Error: Bad vertex count 1 in mesh file %s \n"},
-        BadBmesh{"Huge", bmesh(INT32_MAX, {ONE_RECORD}), "Error: Bad vertex count 2147483647 in mesh file %s \n"}),
+    testing::Values(BadBmesh{"Empty", "", "Error: Mesh file %s is too short \n"},
+                    BadBmesh{"CountCutShort", "\x03\x00", "Error: Mesh file %s is too short \n"},
+                    BadBmesh{"Negative", bmesh(-1, {ONE_RECORD}),
+                             "Error: Bad vertex count -1 in mesh file %s \n"},
+                    BadBmesh{"OneRecordShort", bmesh(2, {ONE_RECORD}),
+                             "Error: Bad vertex count 2 in mesh file %s \n"},
+                    BadBmesh{"LastRecordCut", bmesh(1, {ONE_RECORD}).substr(0, 35),
+                             "Error: Bad vertex count 1 in mesh file %s \n"},
+                    BadBmesh{"Huge", bmesh(INT32_MAX, {ONE_RECORD}),
+                             "Error: Bad vertex count 2147483647 in mesh file %s \n"}),
     [](const testing::TestParamInfo<BadBmesh>& info) { return std::string(info.param.name); });
 
 TEST(Mesh, MissingFilesCannotBeOpened) {
@@ -116,7 +133,8 @@ TEST(Mesh, MissingFilesCannotBeOpened) {
         Mesh mesh;
         LogCapture log;
         EXPECT_FALSE(mesh.Load(path.c_str()));
-        EXPECT_EQ(log.Messages(), (Strings{"Begin to load Mesh..\n", "Error: Can't open mesh file " + path + " \n"}));
+        EXPECT_EQ(log.Messages(), (Strings{"Begin to load Mesh..\n",
+                                           "Error: Can't open mesh file " + path + " \n"}));
     }
 }
 
@@ -133,8 +151,9 @@ TEST(TextMesh, ReadsTheCountedLinesAndLogsEachStep) {
     Mesh mesh;
     LogCapture log;
     ASSERT_TRUE(mesh.Load(path.c_str()));
-    EXPECT_EQ(log.Messages(), (Strings{"Begin to load Mesh..\n", "Make 3 new Meshverts..\n", "New Meshverts done..\n",
-                                       "Prepare Meshdump..\n", "Meshdump successful..\n"}));
+    EXPECT_EQ(log.Messages(), (Strings{"Begin to load Mesh..\n", "Make 3 new Meshverts..\n",
+                                       "New Meshverts done..\n", "Prepare Meshdump..\n",
+                                       "Meshdump successful..\n"}));
     ASSERT_EQ(mesh.vertCount, 3);
     expectVert(mesh.verts[0], F1);
     expectVert(mesh.verts[1], F2);
@@ -153,14 +172,16 @@ TEST(TextMesh, MissingLinesKeepDefaultsAndALastLineWithoutBreakCounts) {
     EXPECT_EQ(shortMesh.verts[2].normal.w, 1.0f);
 
     Mesh noBreak;
-    ASSERT_TRUE(noBreak.Load(dir.Write("nobreak.txt", std::string("2\n") + V1 + "4 5 6 0 1 0 1 0").c_str()));
+    ASSERT_TRUE(noBreak.Load(
+        dir.Write("nobreak.txt", std::string("2\n") + V1 + "4 5 6 0 1 0 1 0").c_str()));
     expectVert(noBreak.verts[1], F2);
 }
 
 TEST(TextMesh, FieldsThatDoNotParseKeepThePreviousLine) {
     TempDir dir;
     Mesh mesh;
-    ASSERT_TRUE(mesh.Load(dir.Write("partial.txt", std::string("2\n") + V1 + "9 9 x 5 5 5 5 5\n").c_str()));
+    ASSERT_TRUE(
+        mesh.Load(dir.Write("partial.txt", std::string("2\n") + V1 + "9 9 x 5 5 5 5 5\n").c_str()));
     expectVert(mesh.verts[1], {9, 9, 3, 0, 0, 1, 0.5f, 0.25f});
 }
 
@@ -172,8 +193,9 @@ TEST(TextMesh, ImpossibleCountsAreRefused) {
         LogCapture log;
         EXPECT_FALSE(mesh.Load(path.c_str()));
         EXPECT_EQ(mesh.vertCount, 0);
-        EXPECT_EQ(log.Messages(), (Strings{"Begin to load Mesh..\n", std::string("Error: Bad vertex count ") +
-                                                                             count + " in mesh file " + path + " \n"}));
+        EXPECT_EQ(log.Messages(),
+                  (Strings{"Begin to load Mesh..\n", std::string("Error: Bad vertex count ") +
+                                                         count + " in mesh file " + path + " \n"}));
     }
 }
 

@@ -37,9 +37,12 @@ TEST(Matrix4, RotationAboutXKeepsTheTranslation) {
 TEST(Matrix4, RotationIsRzRyRxAndLeavesTheLastRowAndColumn) {
     const double x = 0.3, y = -1.1, z = 2.0;
     // Reference product Rz * Ry * Rx in row-major 3x3 double arithmetic.
-    const double rx[3][3] = {{1, 0, 0}, {0, std::cos(x), -std::sin(x)}, {0, std::sin(x), std::cos(x)}};
-    const double ry[3][3] = {{std::cos(y), 0, std::sin(y)}, {0, 1, 0}, {-std::sin(y), 0, std::cos(y)}};
-    const double rz[3][3] = {{std::cos(z), -std::sin(z), 0}, {std::sin(z), std::cos(z), 0}, {0, 0, 1}};
+    const double rx[3][3] = {
+        {1, 0, 0}, {0, std::cos(x), -std::sin(x)}, {0, std::sin(x), std::cos(x)}};
+    const double ry[3][3] = {
+        {std::cos(y), 0, std::sin(y)}, {0, 1, 0}, {-std::sin(y), 0, std::cos(y)}};
+    const double rz[3][3] = {
+        {std::cos(z), -std::sin(z), 0}, {std::sin(z), std::cos(z), 0}, {0, 0, 1}};
     double zy[3][3] = {}, r[3][3] = {};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)

@@ -2,13 +2,12 @@
 // whole stream comes out through repeated Reads, and files that are not Ogg
 // Vorbis fail on Read without touching the caller's memory.
 #include <gtest/gtest.h>
+#include <vorbis/vorbisenc.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <vorbis/vorbisenc.h>
 
 #include "engine/resources/Manager.h"
 #include "engine/resources/Sound.h"
@@ -36,7 +35,8 @@ std::string encodeOneSecond() {
     ogg_stream_init(&os, 1);
 
     auto appendPage = [&out](const ogg_page& page) {
-        out.append(reinterpret_cast<const char*>(page.header), static_cast<size_t>(page.header_len));
+        out.append(reinterpret_cast<const char*>(page.header),
+                   static_cast<size_t>(page.header_len));
         out.append(reinterpret_cast<const char*>(page.body), static_cast<size_t>(page.body_len));
     };
     ogg_packet header, comments, codebooks;
@@ -112,7 +112,8 @@ TEST(Sound, OneSecondOfStereoComesOutWholeThenZero) {
 
 TEST(Sound, NotOggLoadsButEveryReadFailsWithoutWriting) {
     TempDir dir;
-    const std::string path = dir.Write("readme.ogg", "This is plain text, not an Ogg Vorbis stream.\n");
+    const std::string path =
+        dir.Write("readme.ogg", "This is plain text, not an Ogg Vorbis stream.\n");
     Sound sound;
     ASSERT_TRUE(sound.Load(path.c_str()));
     EXPECT_EQ(sound.info, nullptr);
@@ -135,8 +136,8 @@ TEST(Sound, MissingFileFailsAndTheManagerSaysSo) {
     ResourceManager manager;
     LogCapture log;
     EXPECT_NE(manager.Load(RES_SOUND, path.c_str()), nullptr);
-    EXPECT_EQ(log.Messages(),
-              (std::vector<std::string>{"Loading sound " + path + " \n", "Error: Cannot load " + path + "! \n"}));
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Loading sound " + path + " \n",
+                                                        "Error: Cannot load " + path + "! \n"}));
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ struct Rect {
 void expectQuad(const Sprite& s, const Rect& r) {
     ASSERT_EQ(s.vertCount, 6);
     const float pos[6][2] = {{0, 0}, {r.w, 0}, {r.w, r.h}, {r.w, r.h}, {0, r.h}, {0, 0}};
-    const float uv[6][2] = {{r.u0, r.v0}, {r.u1, r.v0}, {r.u1, r.v1}, {r.u1, r.v1}, {r.u0, r.v1}, {r.u0, r.v0}};
+    const float uv[6][2] = {{r.u0, r.v0}, {r.u1, r.v0}, {r.u1, r.v1},
+                            {r.u1, r.v1}, {r.u0, r.v1}, {r.u0, r.v0}};
     for (int i = 0; i < 6; ++i) {
         EXPECT_FLOAT_EQ(s.verts[i].position.x, pos[i][0]) << i;
         EXPECT_FLOAT_EQ(s.verts[i].position.y, pos[i][1]) << i;

@@ -11,12 +11,12 @@
 
 // One call with its arguments (and, for queries, its result), sorted by type.
 struct Call {
-    std::string op;                  // operation name, e.g. "OpenWindow", "DrawText"
-    std::vector<int64_t> ints;       // integer and boolean arguments, then results
-    std::vector<float> floats;       // float arguments (matrices: 16 elements)
-    std::vector<Vec4> vecs;          // Vec4 arguments and the Vec4s of records passed
-    std::vector<const void*> ptrs;   // pointer arguments, as passed
-    std::string text;                // DrawText: the formatted text
+    std::string op;                 // operation name, e.g. "OpenWindow", "DrawText"
+    std::vector<int64_t> ints;      // integer and boolean arguments, then results
+    std::vector<float> floats;      // float arguments (matrices: 16 elements)
+    std::vector<Vec4> vecs;         // Vec4 arguments and the Vec4s of records passed
+    std::vector<const void*> ptrs;  // pointer arguments, as passed
+    std::string text;               // DrawText: the formatted text
 };
 
 class CallLog {

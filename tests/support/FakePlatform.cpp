@@ -3,7 +3,9 @@
 
 FakePlatform::FakePlatform(CallLog* log) : log_(log != nullptr ? log : &ownLog_) {}
 
-FakePlatform::~FakePlatform() { log_->Add({"~Platform", {}, {}, {}, {}, {}}); }
+FakePlatform::~FakePlatform() {
+    log_->Add({"~Platform", {}, {}, {}, {}, {}});
+}
 
 bool FakePlatform::OpenWindow(int width, int height, bool fullscreen) {
     log_->Add({"OpenWindow", {width, height, fullscreen ? 1 : 0}, {}, {}, {}, {}});
@@ -20,7 +22,9 @@ void FakePlatform::PumpMessages() {
     if (onPump) onPump(*this);
 }
 
-void FakePlatform::Present() { log_->Add({"Present", {}, {}, {}, {}, {}}); }
+void FakePlatform::Present() {
+    log_->Add({"Present", {}, {}, {}, {}, {}});
+}
 
 uint64_t FakePlatform::GetTime() {
     const uint64_t t = now;
@@ -52,7 +56,9 @@ int FakePlatform::AddSound(Sound* sound, float volume) {
     return addSoundResult;
 }
 
-void FakePlatform::RemoveSound(int channel) { log_->Add({"RemoveSound", {channel}, {}, {}, {}, {}}); }
+void FakePlatform::RemoveSound(int channel) {
+    log_->Add({"RemoveSound", {channel}, {}, {}, {}, {}});
+}
 
 void FakePlatform::SetSoundVolume(float volume, int channel) {
     log_->Add({"SetSoundVolume", {channel}, {volume}, {}, {}, {}});

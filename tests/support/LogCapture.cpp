@@ -41,7 +41,9 @@ std::string LogCapture::Text() const {
     return all;
 }
 
-bool LogCapture::Has(const std::string& message) const { return Count(message) > 0; }
+bool LogCapture::Has(const std::string& message) const {
+    return Count(message) > 0;
+}
 
 int LogCapture::Count(const std::string& message) const {
     std::lock_guard<std::mutex> lock(mutex_);

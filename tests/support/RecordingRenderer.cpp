@@ -9,7 +9,9 @@
 
 RecordingRenderer::RecordingRenderer(CallLog* log) : log_(log != nullptr ? log : &ownLog_) {}
 
-RecordingRenderer::~RecordingRenderer() { log_->Add({"~Renderer", {}, {}, {}, {}, {}}); }
+RecordingRenderer::~RecordingRenderer() {
+    log_->Add({"~Renderer", {}, {}, {}, {}, {}});
+}
 
 void RecordingRenderer::Init(int width, int height) {
     log_->Add({"Init", {width, height}, {}, {}, {}, {}});
@@ -17,7 +19,9 @@ void RecordingRenderer::Init(int width, int height) {
     height_ = height;
 }
 
-void RecordingRenderer::Shutdown() { log_->Add({"Shutdown", {}, {}, {}, {}, {}}); }
+void RecordingRenderer::Shutdown() {
+    log_->Add({"Shutdown", {}, {}, {}, {}, {}});
+}
 
 void RecordingRenderer::BeginFrame() {
     log_->Add({"BeginFrame", {}, {}, {}, {}, {}});
@@ -26,7 +30,9 @@ void RecordingRenderer::BeginFrame() {
     End2D();
 }
 
-void RecordingRenderer::EndFrame() { log_->Add({"EndFrame", {}, {}, {}, {}, {}}); }
+void RecordingRenderer::EndFrame() {
+    log_->Add({"EndFrame", {}, {}, {}, {}, {}});
+}
 
 void RecordingRenderer::DrawMesh(Mesh* mesh) {
     log_->Add({"DrawMesh", {mesh != nullptr ? mesh->vertCount : 0}, {}, {}, {mesh}, {}});
@@ -36,9 +42,13 @@ void RecordingRenderer::DrawQuad(Vec4 rect, Vec4 texOrigin, Vec4 texSize) {
     log_->Add({"DrawQuad", {}, {}, {rect, texOrigin, texSize}, {}, {}});
 }
 
-void RecordingRenderer::Begin2D() { log_->Add({"Begin2D", {}, {}, {}, {}, {}}); }
+void RecordingRenderer::Begin2D() {
+    log_->Add({"Begin2D", {}, {}, {}, {}, {}});
+}
 
-void RecordingRenderer::End2D() { log_->Add({"End2D", {}, {}, {}, {}, {}}); }
+void RecordingRenderer::End2D() {
+    log_->Add({"End2D", {}, {}, {}, {}, {}});
+}
 
 void RecordingRenderer::SetMaterial(Material* material) {
     Call call{"SetMaterial", {}, {}, {}, {material}, {}};
@@ -67,7 +77,9 @@ void RecordingRenderer::SetMatrix(Matrix4* matrix, int mode) {
     log_->Add(std::move(call));
 }
 
-void RecordingRenderer::Clear() { log_->Add({"Clear", {}, {}, {}, {}, {}}); }
+void RecordingRenderer::Clear() {
+    log_->Add({"Clear", {}, {}, {}, {}, {}});
+}
 
 void RecordingRenderer::ResetState() {
     log_->Add({"ResetState", {}, {}, {}, {}, {}});
