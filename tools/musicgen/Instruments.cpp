@@ -477,10 +477,10 @@ std::vector<xmw::Instrument> makeInstruments()
     all.push_back(std::move(riser));
 
     // Default volumes, used where a cell names an instrument without a volume.
-    static const uint8_t VOLUMES[INSTRUMENT_COUNT] = {64, 56, 20, 48, 44, 28, 32, 32, 40, 36};
+    static const uint8_t VOLUMES[INSTRUMENT_COUNT] = {64, 56, 30, 48, 52, 28, 32, 32, 40, 36};
     for (size_t i = 0; i < all.size(); ++i)
         for (xmw::Sample& s : all[i].samples) s.volume = VOLUMES[i];
-    all[INS_HIHAT - 1].samples[1].volume = 24;
+    all[INS_HIHAT - 1].samples[1].volume = 36;
     return all;
 }
 

@@ -239,20 +239,20 @@ void snares(Sheet& s, int row, const std::string& text)
 {
     beat(row, text, [&](int r, char c) {
         switch (c) {
-        case 'X': s.Hit(r, CH_SNARE, 48, INS_SNARE, volSet(54)); break;
+        case 'X': s.Hit(r, CH_SNARE, 48, INS_SNARE, volSet(64)); break;
         case 'g':
-            s.Hit(r, CH_SNARE, 48, INS_SNARE, volSet(18));
+            s.Hit(r, CH_SNARE, 48, INS_SNARE, volSet(22));
             s.Fx(r, CH_SNARE, FX_SAMPLE_OFFSET, 0x02);
             break;
         case 'f':
-            s.Hit(r, CH_SNARE, 48, INS_SNARE, volSet(30));
+            s.Hit(r, CH_SNARE, 48, INS_SNARE, volSet(36));
             s.Fx(r, CH_SNARE, FX_EXTENDED, E_DELAY | 2);
             break;
         case 'r':
-            s.Hit(r, CH_SNARE, 48, INS_SNARE, volSet(34));
+            s.Hit(r, CH_SNARE, 48, INS_SNARE, volSet(40));
             s.Fx(r, CH_SNARE, FX_RETRIGGER, 0x03);
             break;
-        default: s.Hit(r, CH_SNARE, 48, INS_SNARE, volSet(46)); break;
+        default: s.Hit(r, CH_SNARE, 48, INS_SNARE, volSet(56)); break;
         }
     });
 }
@@ -263,22 +263,22 @@ void hats(Sheet& s, int row, const std::string& text)
 {
     beat(row, text, [&](int r, char c) {
         switch (c) {
-        case 's': s.Hit(r, CH_HAT, HAT_CLOSED, INS_HIHAT, volSet(16)); break;
-        case 'H': s.Hit(r, CH_HAT, HAT_CLOSED, INS_HIHAT, volSet(32)); break;
-        case 'o': s.Hit(r, CH_HAT, HAT_OPEN, INS_HIHAT, volSet(22)); break;
+        case 's': s.Hit(r, CH_HAT, HAT_CLOSED, INS_HIHAT, volSet(24)); break;
+        case 'H': s.Hit(r, CH_HAT, HAT_CLOSED, INS_HIHAT, volSet(48)); break;
+        case 'o': s.Hit(r, CH_HAT, HAT_OPEN, INS_HIHAT, volSet(33)); break;
         case 'c':
-            s.Hit(r, CH_HAT, HAT_OPEN, INS_HIHAT, volSet(24));
+            s.Hit(r, CH_HAT, HAT_OPEN, INS_HIHAT, volSet(36));
             s.Fx(r, CH_HAT, FX_EXTENDED, E_CUT | 4);
             break;
         case 'd':
-            s.Hit(r, CH_HAT, HAT_CLOSED, INS_HIHAT, volSet(14));
+            s.Hit(r, CH_HAT, HAT_CLOSED, INS_HIHAT, volSet(21));
             s.Fx(r, CH_HAT, FX_EXTENDED, E_DELAY | 3);
             break;
         case 't':
-            s.Hit(r, CH_HAT, HAT_CLOSED, INS_HIHAT, volSet(18));
+            s.Hit(r, CH_HAT, HAT_CLOSED, INS_HIHAT, volSet(27));
             s.Fx(r, CH_HAT, FX_EXTENDED, E_RETRIG | 3);
             break;
-        default: s.Hit(r, CH_HAT, HAT_CLOSED, INS_HIHAT, volSet(24)); break;
+        default: s.Hit(r, CH_HAT, HAT_CLOSED, INS_HIHAT, volSet(36)); break;
         }
     });
 }
@@ -379,7 +379,7 @@ void themeA(Sheet& s, int part, bool finale)
         int row = bar * 16 + (part == 1 && i == 3 ? 8 : 0);
         int rows = half ? 8 : 16;
         pad(s, row, prog[i], finale ? 26 : 22);
-        bassBounce(s, row, prog[i], rows, 46);
+        bassBounce(s, row, prog[i], rows, 43);
         chipArp(s, row, prog[i], rows, 4, volSet(finale ? 20 : 16));
         if (!(part == 1 && i == 2)) ++bar;
     }
@@ -476,7 +476,7 @@ void variation(Sheet& s, int part)
         int row = bar * 16 + (part == 1 && i == 3 ? 8 : 0);
         int rows = half ? 8 : 16;
         pad(s, row, prog[i], 20);
-        bassBounce(s, row, prog[i], rows, 46);
+        bassBounce(s, row, prog[i], rows, 43);
         for (int r = 2; r < rows; r += 4) s.Fx(row + r, CH_BASS, FX_SAMPLE_OFFSET, 0x06);
         chipArp(s, row, prog[i], rows, 4, volSet(14), 0xC7);
         if (!(part == 1 && i == 2)) ++bar;
@@ -678,7 +678,7 @@ void outro(Sheet& s)
         snares(s, row, bar == 2 ? "....x.......xrXX" : "....x.......x...");
         hats(s, row, "shohshohshohshoh");
     }
-    melody(s, CH_LEAD, 0, "G6:8~ E6:4 C6:4 | A6:8~ G6:4 F6:4 | G6:12^ r:4", INS_LEAD);
+    melody(s, CH_LEAD, 0, "E6:8~ C6:4 G5:4 | F6:8~ E6:4 C6:4 | D6:12^ r:4", INS_LEAD);
     s.shift = 0;
     // Bar 4 in C: a G chord, the bass walking up, the pick-up on the box.
     Chord g = chord("G");
