@@ -1,0 +1,341 @@
+// SdlPlatform: the window, its GL context and the display-mode switch, the
+// event pump with the key table and mouse record, and the millisecond clock,
+// all over SDL2's video and event subsystems.
+#include "platform/sdl/SdlPlatform.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <cstring>
+
+#include "engine/Base.h"
+#include "engine/Log.h"
+#include "platform/sdl/SoundMixer.h"
+#include "render/Renderer.h"
+
+namespace {
+
+constexpr const char* WINDOW_TITLE = "divizev - vazurud baguette";
+constexpr const char* WINDOW_CLASS = "DivizevEngine";
+constexpr const char* ERROR_CAPTION = "Error";
+constexpr int KEY_COUNT = 256;
+constexpr int COLOUR_CHANNEL_BITS = 8;
+constexpr int DEPTH_BITS = 16;
+
+// SDL's video and event subsystems, started by the first OpenWindow. They
+// stay up until the process ends: closing the display connection unloads the
+// GL driver, whose once-per-process allocations would then be reported as
+// leaks without a library name, and a later window reuses the connection.
+bool videoStarted = false;
+
+// ---- Message box ---------------------------------------------------------
+
+void showSdlMessageBox(const char* text, const char* caption) {
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) != 0) {
+        logMessage("Error: Can't show a message box: %s \n", SDL_GetError());
+    }
+}
+
+MessageBoxHook messageBoxHook = showSdlMessageBox;
+
+// Every message box is also logged, so a run without anyone at the screen
+// still says why it ended.
+void messageBox(const char* text) {
+    logMessage("Error: %s \n", text);
+    messageBoxHook(text, ERROR_CAPTION);
+}
+
+// Starts SDL's video and event subsystems once per process, on the X11
+// driver (an explicit SDL_VIDEODRIVER in the environment still wins).
+bool startVideo() {
+    if (videoStarted) return true;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    SDL_SetHint(SDL_HINT_APP_NAME, WINDOW_CLASS);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        logMessage("Error: Can't open the display: %s \n", SDL_GetError());
+        return false;
+    }
+    videoStarted = true;
+    return true;
+}
+
+void postQuitEvent() {
+    SDL_Event quit;
+    std::memset(&quit, 0, sizeof quit);
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
+// ---- The platform ----------------------------------------------------------
+
+class SdlPlatform final : public Platform {
+public:
+    SdlPlatform() {
+        std::memset(&lastEvent, 0, sizeof lastEvent);
+        std::memset(keyTable, 0, sizeof keyTable);
+    }
+
+    ~SdlPlatform() override {
+        soundShutdown();
+        releaseWindow();
+    }
+
+    bool OpenWindow(int w, int h, bool fullscreen) override;
+    bool CloseWindow(bool postQuit) override;
+    void PumpMessages() override;
+    void Present() override {
+        if (window != nullptr) SDL_GL_SwapWindow(window);
+    }
+    uint64_t GetTime() override {
+        if (timerFrequency == 0) return 0;
+        return countsToMilliseconds(SDL_GetPerformanceCounter(), timerFrequency);
+    }
+    bool IsKeyDown(unsigned char key) override { return keyTable[key] != 0; }
+    bool GetMouse(Vec4* position, Vec4* buttons) override;
+    bool StartAudio(int sampleRate, int) override { return soundStartAudio(sampleRate); }
+    int AddSound(Sound* sound, float volume) override { return soundAdd(sound, volume); }
+    void RemoveSound(int channel) override { soundRemove(channel); }
+    void SetSoundVolume(float volume, int channel) override { soundSetVolume(volume, channel); }
+
+private:
+    int32_t width = 0;  // client size asked for in OpenWindow
+    int32_t height = 0;
+
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    uint64_t timerFrequency = 0;  // 0 until OpenWindow reads it
+    SDL_Event lastEvent;
+    uint8_t keyTable[KEY_COUNT];
+    struct {
+        int32_t x = 0, y = 0;
+        uint8_t left = 0, middle = 0, right = 0;
+        float wheel = 0.0f;
+    } mouse;
+
+    bool createContext();
+    void switchDisplayMode();
+    void handleEvent(const SDL_Event& event);
+    void releaseWindow();
+};
+
+bool SdlPlatform::OpenWindow(int w, int h, bool fullscreen) {
+    width = w;
+    height = h;
+    if (w <= 0 || h <= 0 || w > MAX_WINDOW_SIDE || h > MAX_WINDOW_SIDE) {
+        logMessage("Error: Can't open a window of %d x %d pixels (1 to %d on each side) \n", w, h,
+                   MAX_WINDOW_SIDE);
+        return false;
+    }
+    if (!startVideo()) return false;
+    // A new window starts with an empty queue, even after an earlier one.
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    SDL_DisplayMode desktop;
+    std::memset(&desktop, 0, sizeof desktop);
+    if (SDL_GetCurrentDisplayMode(0, &desktop) != 0) messageBox("Could Not Enum Display Settings");
+
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, COLOUR_CHANNEL_BITS);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, COLOUR_CHANNEL_BITS);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, COLOUR_CHANNEL_BITS);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, DEPTH_BITS);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+
+    // Windowed: a framed window whose client area is centred on the desktop.
+    // Fullscreen: a frameless window at the origin, switched below.
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    int x = SDL_WINDOWPOS_CENTERED;
+    int y = SDL_WINDOWPOS_CENTERED;
+    if (fullscreen) {
+        flags |= SDL_WINDOW_BORDERLESS;
+        x = 0;
+        y = 0;
+    }
+    window = SDL_CreateWindow(WINDOW_TITLE, x, y, w, h, flags);
+    if (window == nullptr) {
+        logMessage("Error: Can't create a window of %d x %d pixels: %s \n", w, h, SDL_GetError());
+        return false;
+    }
+    if (!createContext()) {
+        releaseWindow();
+        return false;
+    }
+
+    SDL_RaiseWindow(window);
+    SDL_SetWindowInputFocus(window);
+    if (fullscreen) {
+        SDL_ShowCursor(SDL_DISABLE);
+        switchDisplayMode();
+    }
+    timerFrequency = SDL_GetPerformanceFrequency();
+    return true;
+}
+
+// A double-buffered RGBA context with a 16-bit depth buffer, current on this
+// thread, whose drawable can be as large as the window.
+bool SdlPlatform::createContext() {
+    context = SDL_GL_CreateContext(window);
+    if (context == nullptr) {
+        logMessage("Error: Can't create the OpenGL context: %s \n", SDL_GetError());
+        return false;
+    }
+    if (SDL_GL_MakeCurrent(window, context) != 0) {
+        logMessage("Error: Can't make the OpenGL context current: %s \n", SDL_GetError());
+        return false;
+    }
+    SDL_GL_SetSwapInterval(1);  // vertical sync where the system offers it
+
+    using GetIntegerv = void(APIENTRY*)(GLenum, GLint*);
+    auto getIntegerv = reinterpret_cast<GetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"));
+    if (getIntegerv != nullptr) {
+        GLint maxViewport[2] = {0, 0};
+        getIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+        if (maxViewport[0] > 0 && (width > maxViewport[0] || height > maxViewport[1])) {
+            logMessage("Error: Can't draw into a window of %d x %d pixels (at most %d x %d) \n",
+                       width, height, static_cast<int>(maxViewport[0]),
+                       static_cast<int>(maxViewport[1]));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Switches the display to width x height at 32 bits per pixel. A mode the
+// display does not have shows "Display Mode Not Compatible" and posts a quit
+// event; the window stays open and OpenWindow still succeeds.
+void SdlPlatform::switchDisplayMode() {
+    const int display = SDL_GetWindowDisplayIndex(window);
+    SDL_DisplayMode current;
+    std::memset(&current, 0, sizeof current);
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &current) != 0) {
+        messageBox("Could Not Enum Display Settings");
+        return;
+    }
+    SDL_DisplayMode wanted = current;
+    wanted.format = SDL_PIXELFORMAT_RGB888;
+    wanted.w = width;
+    wanted.h = height;
+    SDL_DisplayMode closest;
+    std::memset(&closest, 0, sizeof closest);
+    const bool available =
+        SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &wanted, &closest) != nullptr &&
+        closest.w == width && closest.h == height;
+    if (!available || SDL_SetWindowDisplayMode(window, &closest) != 0 ||
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) {
+        messageBox("Display Mode Not Compatible");
+        postQuitEvent();
+    }
+}
+
+bool SdlPlatform::CloseWindow(bool postQuit) {
+    soundShutdown();
+    releaseWindow();
+    if (postQuit && videoStarted) postQuitEvent();
+    return true;
+}
+
+void SdlPlatform::releaseWindow() {
+    if (context != nullptr) {
+        SDL_GL_MakeCurrent(window, nullptr);
+        SDL_GL_DeleteContext(context);
+        context = nullptr;
+    }
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+        window = nullptr;
+    }
+}
+
+// ---- Events and input ------------------------------------------------------
+
+void SdlPlatform::PumpMessages() {
+    std::memset(&lastEvent, 0, sizeof lastEvent);
+    if (!videoStarted) return;
+    // Pump, then take exactly one event. (SDL_PollEvent would put a sentinel
+    // in the queue and then report it as "no event" on every other call.)
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(&lastEvent, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+        handleEvent(lastEvent);
+    }
+    if (lastEvent.type == SDL_QUIT) baseRequestQuit();
+}
+
+void SdlPlatform::handleEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                Renderer* renderer = baseRenderer();
+                if (renderer != nullptr) {
+                    renderer->SetViewport(0, 0, event.window.data1, event.window.data2, 0);
+                }
+            } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                postQuitEvent();
+                baseRequestQuit();
+            }
+            break;
+        case SDL_KEYDOWN: {
+            // Keys pressed with Alt held are system keys and change nothing.
+            if ((event.key.keysym.mod & KMOD_ALT) != 0) break;
+            const int vk = sdlKeyToVirtualKey(event.key.keysym.sym);
+            if (vk != 0) keyTable[vk] = 1;
+            break;
+        }
+        case SDL_KEYUP: {
+            // Releases always count, so no key stays down behind Alt.
+            const int vk = sdlKeyToVirtualKey(event.key.keysym.sym);
+            if (vk != 0) keyTable[vk] = 0;
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            mouse.x = event.motion.x;
+            mouse.y = event.motion.y;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const uint8_t down = event.type == SDL_MOUSEBUTTONDOWN ? 1 : 0;
+            if (event.button.button == SDL_BUTTON_LEFT) mouse.left = down;
+            if (event.button.button == SDL_BUTTON_MIDDLE) mouse.middle = down;
+            if (event.button.button == SDL_BUTTON_RIGHT) mouse.right = down;
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            // +1 per notch away from the user; the last wheel event's value
+            // replaces the one before.
+            int notches = event.wheel.y;
+            if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            mouse.wheel = static_cast<float>(notches);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+bool SdlPlatform::GetMouse(Vec4* position, Vec4* buttons) {
+    if (position != nullptr) {
+        *position = Vec4(static_cast<float>(mouse.x), static_cast<float>(mouse.y), 0.0f, 1.0f);
+    }
+    if (buttons != nullptr) {
+        *buttons = Vec4(mouse.left != 0 ? 1.0f : 0.0f, mouse.middle != 0 ? 1.0f : 0.0f,
+                        mouse.right != 0 ? 1.0f : 0.0f, mouse.wheel);
+    }
+    return true;
+}
+
+}  // namespace
+
+Platform* createSdlPlatform() {
+    return new SdlPlatform();
+}
+
+void sdlSetMessageBoxHook(MessageBoxHook hook) {
+    messageBoxHook = hook != nullptr ? hook : showSdlMessageBox;
+}
+
+uint64_t countsToMilliseconds(uint64_t counter, uint64_t frequency) {
+    if (frequency == 0) return 0;
+    // 128-bit product: counter x 1000 no longer wraps once the counter passes
+    // 2^64 / 1000 (about 213 days of uptime at a nanosecond counter).
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(counter) * 1000u / frequency);
+}

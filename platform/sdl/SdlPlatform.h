@@ -1,0 +1,31 @@
+// SdlPlatform: the Platform on SDL2: one window with a GL context, the event
+// pump with its key table and mouse record, the millisecond clock, and the
+// sound operations forwarded to the mixer. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Platform.h"
+
+// A new SdlPlatform for the Base's platform factory. Constructing it touches
+// neither SDL nor the window system.
+Platform* createSdlPlatform();
+
+// Shows a window-system message box; the default one shows SDL's simple
+// message box and waits for it to be dismissed. Both arguments are fixed
+// texts ("Display Mode Not Compatible", "Error").
+using MessageBoxHook = void (*)(const char* text, const char* caption);
+// Replaces the message box (tests and unattended runs); null restores the
+// default.
+void sdlSetMessageBoxHook(MessageBoxHook hook);
+
+// The Windows virtual-key number of an SDL keycode (Escape 27, Return 13,
+// letters 65-90, ...), or 0 for keys without one.
+int sdlKeyToVirtualKey(int32_t keycode);
+
+// Milliseconds of a counter reading at `frequency` counts per second,
+// truncated; 0 while the frequency is unknown (0). Exact for every counter.
+uint64_t countsToMilliseconds(uint64_t counter, uint64_t frequency);
+
+// The largest width or height OpenWindow accepts.
+constexpr int MAX_WINDOW_SIDE = 16384;

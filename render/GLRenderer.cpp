@@ -1,0 +1,260 @@
+// GLRenderer: fixed GL state, meshes, quads, the 2D overlay, materials,
+// lights, matrices, camera and pixel read-back. Texture upload lives in
+// Texture.cpp, the built-in font and DrawText in Font.cpp.
+#include "render/GLRenderer.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+
+#include "engine/resources/Image.h"
+#include "engine/resources/Mesh.h"
+
+namespace {
+
+// The overlay space of Begin2D, whatever the window size.
+constexpr double OVERLAY_WIDTH = 640.0;
+constexpr double OVERLAY_HEIGHT = 480.0;
+
+constexpr float FOV_DEGREES = 30.0f;
+constexpr float NEAR_PLANE = 0.1f;
+constexpr float FAR_PLANE = 400.0f;
+
+constexpr float WHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr float OPAQUE_BLACK[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+
+// Keeps [start, start + extent) inside [0, limit); returns the new start and
+// leaves the kept extent (0 when nothing overlaps) in `extent`.
+int clampSpan(int start, int& extent, int limit) {
+    const long long first = std::clamp<long long>(start, 0, limit);
+    const long long last = std::clamp<long long>(static_cast<long long>(start) + extent, 0, limit);
+    extent = last > first ? static_cast<int>(last - first) : 0;
+    return static_cast<int>(first);
+}
+
+}  // namespace
+
+Renderer* createGlRenderer() {
+    return new GLRenderer();
+}
+
+GLRenderer::GLRenderer() : width(0), height(0), fontImage(nullptr), screenImage(nullptr) {}
+
+GLRenderer::~GLRenderer() {
+    delete fontImage;
+    delete screenImage;
+}
+
+void GLRenderer::Init(int w, int h) {
+    glEnable(GL_LIGHTING);
+    glEnable(GL_BLEND);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_ALPHA_TEST);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_TEXTURE_2D);
+
+    glClearDepth(1.0);
+    glDepthFunc(GL_LEQUAL);
+    glShadeModel(GL_SMOOTH);
+
+    glClearColor(0.365f, 0.49f, 0.7009375f, 1.0f);
+
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GEQUAL, 0.1f);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
+    glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
+
+    glPolygonMode(GL_FRONT, GL_FILL);
+    glShadeModel(GL_SMOOTH);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+
+    SetViewport(0, 0, w, h, 0);
+    SetPerspective(FOV_DEGREES, static_cast<float>(w) / static_cast<float>(h), NEAR_PLANE,
+                   FAR_PLANE);
+
+    // A second Init replaces the images of the first.
+    delete fontImage;
+    fontImage = new Image();
+    fontImage->SetSize(128, 64, 8);
+    if (fontImage->AllocatePixels() != nullptr) fontWriteImage(fontImage);
+    UploadTexture(fontImage, false);
+
+    width = w;
+    height = h;
+
+    delete screenImage;
+    screenImage = new Image();
+    screenImage->SetSize(w, h, 24);
+    screenImage->AllocatePixels();
+}
+
+void GLRenderer::Shutdown() {}
+
+void GLRenderer::BeginFrame() {
+    Clear();
+    Begin2D();
+    End2D();
+}
+
+void GLRenderer::EndFrame() {}
+
+void GLRenderer::DrawMesh(Mesh* mesh) {
+    if (mesh == nullptr || mesh->vertCount <= 0 || mesh->verts == nullptr) return;
+    const GLsizei stride = sizeof(MeshVert);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, stride, &mesh->verts[0].normal);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, stride, &mesh->verts[0].u);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, stride, &mesh->verts[0].position);
+    glDrawArrays(GL_TRIANGLES, 0, mesh->vertCount);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glPopClientAttrib();
+}
+
+void GLRenderer::DrawQuad(Vec4 rect, Vec4 texOrigin, Vec4 texSize) {
+    const float u = texOrigin.x, v = texOrigin.y;
+    const float du = texSize.x, dv = texSize.y;
+    const float x = rect.x, y = rect.y;
+    glBegin(GL_QUADS);
+    glTexCoord2f(u, v);
+    glVertex2f(x, y);
+    glTexCoord2f(u, v + dv);
+    glVertex2f(x, y + rect.w);
+    glTexCoord2f(u + du, v + dv);
+    glVertex2f(x + rect.z, y + rect.w);
+    glTexCoord2f(u + du, v);
+    glVertex2f(x + rect.z, y);
+    glEnd();
+}
+
+void GLRenderer::Begin2D() {
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, OVERLAY_WIDTH, OVERLAY_HEIGHT, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void GLRenderer::End2D() {
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+}
+
+void GLRenderer::SetMaterial(Material* material) {
+    if (material == nullptr) {
+        glColor4fv(WHITE);
+        glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, WHITE);
+        glMaterialfv(GL_FRONT, GL_SPECULAR, OPAQUE_BLACK);
+        glMaterialf(GL_FRONT, GL_SHININESS, 0.0f);
+        glMaterialfv(GL_FRONT, GL_EMISSION, OPAQUE_BLACK);
+        return;
+    }
+    glColor4fv(&material->color.x);
+    glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, &material->color.x);
+    glMaterialfv(GL_FRONT, GL_SPECULAR, &material->specular.x);
+    glMaterialf(GL_FRONT, GL_SHININESS, material->shininess);
+    glMaterialfv(GL_FRONT, GL_EMISSION, &material->emission.x);
+}
+
+void GLRenderer::BindTexture(Image* image, int mode) {
+    if (image == nullptr) {
+        glDisable(GL_TEXTURE_2D);
+        return;
+    }
+    if (image->textureId == 0) UploadTexture(image, true);
+    if (image->textureId == 0) {
+        glDisable(GL_TEXTURE_2D);
+        return;
+    }
+    if (mode == -1) {
+        DeleteTexture(image);
+        image->textureId = 0;
+        glDisable(GL_TEXTURE_2D);
+        return;
+    }
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, image->textureId);
+}
+
+void GLRenderer::SetLight(int index, Light* light) {
+    const GLenum id = static_cast<GLenum>(GL_LIGHT0 + index);
+    if (light == nullptr) {
+        glDisable(id);
+        return;
+    }
+    glEnable(id);
+    glLightfv(id, GL_POSITION, &light->position.x);
+    glLightfv(id, GL_DIFFUSE, &light->diffuse.x);
+    glLightfv(id, GL_AMBIENT, &light->ambient.x);
+    glLightfv(id, GL_SPECULAR, &light->specular.x);
+}
+
+void GLRenderer::SetMatrix(Matrix4* matrix, int mode) {
+    if (mode != 0) glMatrixMode(static_cast<GLenum>(mode));
+    if (matrix != nullptr) {
+        glMultMatrixf(matrix->m);
+    } else {
+        glLoadIdentity();
+    }
+    if (mode != 0) glMatrixMode(GL_MODELVIEW);
+}
+
+void GLRenderer::Clear() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glLoadIdentity();
+}
+
+void GLRenderer::ResetState() {
+    SetMatrix(nullptr, 0);
+    for (int i = 0; i < 8; ++i) SetLight(i, nullptr);
+    BindTexture(nullptr, 0);
+    SetMaterial(nullptr);
+}
+
+void GLRenderer::SetViewport(int x, int y, int w, int h, int) {
+    glViewport(x, y, w, h);
+}
+
+void GLRenderer::SetPerspective(float fovDegrees, float aspect, float zNear, float zFar) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(fovDegrees, aspect, zNear, zFar);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void GLRenderer::SetCamera(Camera* camera) {
+    gluLookAt(camera->eye.x, camera->eye.y, camera->eye.z, camera->target.x, camera->target.y,
+              camera->target.z, camera->up.x, camera->up.y, camera->up.z);
+}
+
+Image* GLRenderer::ReadPixels(int x, int y, int w, int h) {
+    if (screenImage == nullptr) return nullptr;
+    if (w == 0) w = width;
+    if (h == 0) h = height;
+    // The region is cut to the drawable, so the packed rows never outgrow the
+    // width x height bytes the screen image holds. The image then describes
+    // the region actually read.
+    x = clampSpan(x, w, width);
+    y = clampSpan(y, h, height);
+    screenImage->SetSize(w, h, 24);
+    if (screenImage->pixels == nullptr || w == 0 || h == 0) return screenImage;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, GL_RGB, GL_UNSIGNED_BYTE, screenImage->pixels);
+    return screenImage;
+}

@@ -1,0 +1,58 @@
+// GLRenderer: the Renderer on OpenGL 1.1 fixed function and GLU, with lazy
+// texture upload and a small built-in bitmap font. Main thread only, with the
+// platform's GL context current.
+#pragma once
+
+#include <cstdint>
+
+#include "render/Renderer.h"
+
+class Image;
+
+class GLRenderer : public Renderer {
+public:
+    int32_t width;  // drawable size given to Init
+    int32_t height;
+    Image* fontImage;    // 128 x 64 alpha image of the built-in font; owned
+    Image* screenImage;  // width x height RGB target of ReadPixels; owned
+
+    // Touches no GL state; every member is valid only after Init.
+    GLRenderer();
+    // Frees the two images; their textures go with the GL context.
+    ~GLRenderer() override;
+
+    void Init(int width, int height) override;
+    void Shutdown() override;
+    void BeginFrame() override;
+    void EndFrame() override;
+    void DrawMesh(Mesh* mesh) override;
+    void DrawQuad(Vec4 rect, Vec4 texOrigin, Vec4 texSize) override;
+    void Begin2D() override;
+    void End2D() override;
+    void SetMaterial(Material* material) override;
+    void BindTexture(Image* image, int mode) override;
+    void SetLight(int index, Light* light) override;
+    void SetMatrix(Matrix4* matrix, int mode) override;
+    void Clear() override;
+    void ResetState() override;
+    void SetViewport(int x, int y, int width, int height, int unused) override;
+    void SetPerspective(float fovDegrees, float aspect, float zNear, float zFar) override;
+    void SetCamera(Camera* camera) override;
+    Image* ReadPixels(int x, int y, int width, int height) override;
+    void DrawText(int x, int y, const char* format, ...) override
+        __attribute__((format(printf, 4, 5)));
+
+    // Makes a texture from the image's pixels (24: mipmapped RGB, 32:
+    // mipmapped RGBA, other: one-level alpha), stores its name in textureId
+    // and logs it; repeat picks GL_REPEAT over GL_CLAMP. No pixels: nothing.
+    void UploadTexture(Image* image, bool repeat);
+    // Deletes the image's texture if it has one; textureId is left as it is.
+    void DeleteTexture(Image* image);
+};
+
+// Writes the built-in font into a 128 x 64, 8-bit image with zeroed pixels:
+// 255 on every set glyph pixel, other pixels untouched.
+void fontWriteImage(Image* image);
+
+// A new GLRenderer for the Base's renderer factory.
+Renderer* createGlRenderer();
