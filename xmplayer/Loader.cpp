@@ -52,8 +52,10 @@ class Reader {
 public:
     explicit Reader(ModuleSource& source) : source(source) {}
     bool Bytes(void* dst, uint32_t count) { return source.Read(dst, count) == count; }
+    // Reads up to `count` bytes (the rest of `dst` zero); returns how many came.
+    uint32_t Some(void* dst, uint32_t count) { return source.Read(dst, count); }
+    uint32_t Position() const { return source.Position(); }
     bool SeekTo(int64_t position) { return source.Seek(position, false); }
-    bool Skip(int64_t delta) { return source.Seek(delta, true); }
     uint32_t Left() const {
         return source.Position() < source.Size() ? source.Size() - source.Position() : 0;
     }
@@ -98,7 +100,9 @@ void unpackCells(const uint8_t* data, size_t size, XmCell* cells, size_t count,
 
 void readEnvelope(const uint8_t* points, XmEnvelope& env) {
     for (int i = 0; i < ENVELOPE_POINTS; ++i) {
+        // Ticks never fall, so an envelope always moves forward in time.
         env.points[i].x = le16(points + 4 * i);
+        if (i > 0) env.points[i].x = std::max(env.points[i].x, env.points[i - 1].x);
         env.points[i].y = std::min<uint16_t>(le16(points + 4 * i + 2), 64);
     }
 }
@@ -219,23 +223,28 @@ bool readSampleData(Reader& in, XmSample& s) {
 }
 
 bool readInstrument(Reader& in, Context& ctx, XmInstrument& inst) {
+    const uint32_t start = in.Position();
     const uint32_t left = in.Left();
+    // An instrument without samples may be stored with a 29-byte header: the
+    // last one of a file then ends before the 33 bytes read here.
     uint8_t head[INSTRUMENT_HEAD_BYTES];
-    if (!in.Bytes(head, sizeof head)) return false;
+    const uint32_t got = in.Some(head, sizeof head);
+    if (got < MIN_INSTRUMENT_HEADER) return false;
     const uint32_t headerSize = le32(head);
     if (headerSize < MIN_INSTRUMENT_HEADER || headerSize > left) return false;
-    int64_t skip = int64_t{headerSize} - INSTRUMENT_HEAD_BYTES;
     const int count = head[27];
     const uint32_t sampleHeaderSize = le32(head + 29);
     if (count != 0) {
+        if (got < sizeof head) return false;
         if (count > MAX_SAMPLES_PER_INSTRUMENT || sampleHeaderSize > SAMPLE_HEADER_BYTES)
             return false;
         uint8_t body[INSTRUMENT_BODY_BYTES];
         if (!in.Bytes(body, sizeof body)) return false;
         readInstrumentBody(body, inst);
-        skip -= INSTRUMENT_BODY_BYTES;
     }
-    if (!in.Skip(skip)) return false;
+    // The sample headers follow the instrument header (which may be shorter
+    // than what was read).
+    if (!in.SeekTo(int64_t{start} + headerSize)) return false;
     inst.fadeOut = static_cast<uint16_t>(inst.fadeOut * 2);
     settleEnvelope(inst.volume);
     settleEnvelope(inst.panning);

@@ -1,5 +1,7 @@
 // xmrender: renders an XM module to a 48 kHz 16-bit stereo WAV file as fast as
 // the machine can, or prints what the module holds (--info).
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -100,7 +102,11 @@ int render(const char* in, const char* out, double seconds) {
     player.SetStopAtLoop(once);
     const uint64_t total = once ? MAX_SONG_FRAMES : static_cast<uint64_t>(seconds * RATE + 0.5);
 
-    const std::string temp = std::string(out) + ".part";
+    // A regular file is written beside its place and renamed when complete; a
+    // device such as /dev/null is written directly.
+    struct stat st;
+    const bool device = stat(out, &st) == 0 && S_ISCHR(st.st_mode);
+    const std::string temp = device ? std::string(out) : std::string(out) + ".part";
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return fail(std::string("cannot write ") + out + ": " + std::strerror(errno));
     std::vector<uint8_t> header = wavHeader(0);
@@ -119,8 +125,8 @@ int render(const char* in, const char* out, double seconds) {
     ok = ok && std::fseek(f, 0, SEEK_SET) == 0 &&
          std::fwrite(header.data(), 1, header.size(), f) == header.size();
     ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(temp.c_str(), out) != 0) {
-        std::remove(temp.c_str());
+    if (!ok || (!device && std::rename(temp.c_str(), out) != 0)) {
+        if (!device) std::remove(temp.c_str());
         return fail(std::string("cannot write ") + out + ": " + std::strerror(errno));
     }
     return 0;
