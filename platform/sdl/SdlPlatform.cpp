@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/Base.h"
@@ -51,6 +52,8 @@ bool startVideo() {
     if (videoStarted) return true;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     SDL_SetHint(SDL_HINT_APP_NAME, WINDOW_CLASS);
+    // SDL reads the X11 class name from its environment only.
+    setenv("SDL_VIDEO_X11_WMCLASS", WINDOW_CLASS, 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         logMessage("Error: Can't open the display: %s \n", SDL_GetError());
         return false;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -117,6 +118,7 @@ TEST_F(GlRendererTest, InitSetsTheFixedStateAndClearsToLightBlue) {
 }
 
 TEST(GlRendererInit, PerspectiveFor800x600Is30DegreesAspectFourThirds) {
+    LogCapture log;
     GlWindow window(800, 600);
     ASSERT_TRUE(window.opened);
     // gluPerspective(30, 1.3333334, 0.1, 400)
@@ -177,6 +179,106 @@ TEST_F(GlRendererTest, End2DTurnsLightingAndDepthTestBackOn) {
     std::array<float, 16> restored;
     std::copy(projection, projection + 16, restored.begin());
     expectMatrix(GL_PROJECTION_MATRIX, restored);
+}
+
+// Records the operations that other operations must reach through the
+// interface, then runs them.
+class SpyRenderer : public GLRenderer {
+public:
+    std::vector<std::string> calls;
+
+    void Clear() override {
+        calls.push_back("Clear");
+        GLRenderer::Clear();
+    }
+    void Begin2D() override {
+        calls.push_back("Begin2D");
+        GLRenderer::Begin2D();
+    }
+    void End2D() override {
+        calls.push_back("End2D");
+        GLRenderer::End2D();
+    }
+    void SetMatrix(Matrix4* m, int mode) override {
+        calls.push_back(std::string("SetMatrix ") + (m ? "m " : "null ") + std::to_string(mode));
+        GLRenderer::SetMatrix(m, mode);
+    }
+    void SetLight(int index, Light* light) override {
+        calls.push_back("SetLight " + std::to_string(index) + (light ? " light" : " null"));
+        GLRenderer::SetLight(index, light);
+    }
+    void BindTexture(Image* image, int mode) override {
+        calls.push_back(std::string("BindTexture ") +
+                        (image == fontImage ? "font "
+                         : image            ? "image "
+                                            : "null ") +
+                        std::to_string(mode));
+        GLRenderer::BindTexture(image, mode);
+    }
+    void SetMaterial(Material* m) override {
+        calls.push_back(std::string("SetMaterial ") + (m ? "m" : "null"));
+        GLRenderer::SetMaterial(m);
+    }
+    void SetViewport(int x, int y, int w, int h, int unused) override {
+        calls.push_back("SetViewport " + std::to_string(x) + " " + std::to_string(y) + " " +
+                        std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(unused));
+        GLRenderer::SetViewport(x, y, w, h, unused);
+    }
+    void SetPerspective(float fov, float aspect, float zNear, float zFar) override {
+        char text[96];
+        std::snprintf(text, sizeof text, "SetPerspective %g %.7g %g %g", fov, aspect, zNear, zFar);
+        calls.push_back(text);
+        GLRenderer::SetPerspective(fov, aspect, zNear, zFar);
+    }
+};
+
+TEST(GlRendererInterface, CompositeOperationsGoThroughTheInterface) {
+    LogCapture log;
+    std::unique_ptr<Platform> platform(createSdlPlatform());
+    ASSERT_TRUE(platform->OpenWindow(800, 600, false));
+    {
+        SpyRenderer spy;
+        spy.Init(800, 600);
+        EXPECT_EQ(spy.calls, (std::vector<std::string>{"SetViewport 0 0 800 600 0",
+                                                       "SetPerspective 30 1.333333 0.1 400"}));
+        spy.calls.clear();
+        spy.BeginFrame();
+        EXPECT_EQ(spy.calls, (std::vector<std::string>{"Clear", "Begin2D", "End2D"}));
+        spy.calls.clear();
+        spy.ResetState();
+        std::vector<std::string> reset = {"SetMatrix null 0"};
+        for (int i = 0; i < 8; ++i) reset.push_back("SetLight " + std::to_string(i) + " null");
+        reset.push_back("BindTexture null 0");
+        reset.push_back("SetMaterial null");
+        EXPECT_EQ(spy.calls, reset);
+        spy.calls.clear();
+        spy.DrawText(0, 10, "HI");
+        EXPECT_EQ(spy.calls,
+                  (std::vector<std::string>{"BindTexture font 0", "BindTexture null 0"}));
+    }
+    platform->CloseWindow(false);
+}
+
+TEST_F(GlRendererTest, SetLightEnablesWithTheRecordAndNullDisables) {
+    Light light;
+    light.position = Vec4(1, 2, 3, 0);
+    light.diffuse = Vec4(0.5f, 0.6f, 0.7f, 1);
+    light.ambient = Vec4(0.1f, 0.2f, 0.3f, 1);
+    light.specular = Vec4(0.9f, 0.8f, 0.7f, 1);
+    glLoadIdentity();
+    r().SetLight(3, &light);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT3));
+    auto expectLight = [](GLenum pname, std::array<float, 4> expected) {
+        float v[4];
+        glGetLightfv(GL_LIGHT3, pname, v);
+        for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(v[i], expected[i]) << "pname " << pname;
+    };
+    expectLight(GL_POSITION, {1, 2, 3, 0});
+    expectLight(GL_DIFFUSE, {0.5f, 0.6f, 0.7f, 1});
+    expectLight(GL_AMBIENT, {0.1f, 0.2f, 0.3f, 1});
+    expectLight(GL_SPECULAR, {0.9f, 0.8f, 0.7f, 1});
+    r().SetLight(3, nullptr);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT3));
 }
 
 // ---- Materials and matrices --------------------------------------------------
