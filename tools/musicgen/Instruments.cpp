@@ -177,6 +177,38 @@ xmw::Sample makeHat(double seconds, double decay, int naturalNote, const char* n
     return s;
 }
 
+// Crash cymbal: a dense cluster of detuned square partials and noise,
+// band-limited to the bright range, with a long decay.
+xmw::Sample makeCrash()
+{
+    const double rate = 32000.0;
+    const size_t frames = static_cast<size_t>(1.1 * rate);
+    std::vector<double> wave(frames);
+    Noise noise(0xC4A5u);
+    LowPass hp1(3000.0, rate), hp2(3000.0, rate), top(11000.0, rate);
+    double phases[12] = {};
+    double hz[12];
+    for (int k = 0; k < 12; ++k) hz[k] = 420.0 * std::pow(1.31, k) * (1.0 + 0.07 * noise.Next());
+    for (size_t i = 0; i < frames; ++i) {
+        double t = i / rate;
+        double metal = 0.0;
+        for (int k = 0; k < 12; ++k) {
+            phases[k] += hz[k] / rate;
+            metal += phases[k] - std::floor(phases[k]) < 0.5 ? 1.0 : -1.0;
+        }
+        double x = 0.08 * metal + noise.Next();
+        double y = x - hp1.Run(x);
+        y = top.Run(y - hp2.Run(y));
+        wave[i] = y * std::min(1.0, t / 0.002) * (0.6 * std::exp(-t / 0.5) + 0.4 * std::exp(-t / 0.08));
+    }
+    fadeTail(wave, frames / 4);
+    xmw::Sample s;
+    s.name = "crash";
+    storeWave(s, wave, 0.9, false);
+    tuneSample(s, rate, 72);
+    return s;
+}
+
 // Additive tone over a cycle of `period` frames: harmonic k has amplitude
 // harmonics(k, t), with t the time in seconds. The first `attackCycles` cycles
 // let the spectrum move; the last cycle is the loop, computed at the attack's
@@ -396,14 +428,16 @@ std::vector<xmw::Instrument> makeInstruments()
     snare.fadeout = 0x1000;
     all.push_back(std::move(snare));
 
-    // Closed hat below C-5 and open hat from C-5 up, each sounding its own
-    // recording pitch on C-4 and C-5 respectively.
+    // Cymbals through the key map: closed hat below C-5, open hat from C-5,
+    // crash from C-6, each sounding its own recording pitch on C-4, C-5 and
+    // C-6 respectively.
     xmw::Instrument hat;
-    hat.name = "Hi-hat closed/open";
+    hat.name = "Cymbals hat/open/crash";
     hat.samples.push_back(makeHat(0.09, 0.02, 48, "hat closed", 0x3579u));
     hat.samples.push_back(makeHat(0.45, 0.13, 60, "hat open", 0x9753u));
-    for (int n = 60; n < 96; ++n) hat.sampleMap[static_cast<size_t>(n)] = 1;
-    hat.volume = envelope({{0, 64}, {6, 54}, {26, 0}});
+    hat.samples.push_back(makeCrash());
+    for (int n = 60; n < 96; ++n) hat.sampleMap[static_cast<size_t>(n)] = n < 72 ? 1 : 2;
+    hat.volume = envelope({{0, 64}, {8, 56}, {60, 0}});
     hat.panning = envelope({{0, 28}, {12, 36}});
     hat.fadeout = 0x1000;
     all.push_back(std::move(hat));
@@ -481,6 +515,7 @@ std::vector<xmw::Instrument> makeInstruments()
     for (size_t i = 0; i < all.size(); ++i)
         for (xmw::Sample& s : all[i].samples) s.volume = VOLUMES[i];
     all[INS_HIHAT - 1].samples[1].volume = 36;
+    all[INS_HIHAT - 1].samples[2].volume = 40;
     return all;
 }
 

@@ -13,7 +13,7 @@ namespace musicgen {
 enum InstrumentNumber : int {
     INS_KICK = 1,
     INS_SNARE = 2,
-    INS_HIHAT = 3,  // closed below C-5, open from C-5 up
+    INS_HIHAT = 3,  // closed hat below C-5, open hat from C-5, crash from C-6
     INS_BASS = 4,
     INS_LEAD = 5,
     INS_CHIP = 6,

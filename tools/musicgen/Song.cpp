@@ -51,13 +51,15 @@ constexpr int volSet(int v) { return 0x10 + v; }
 constexpr int volSlideDown(int y) { return 0x60 + y; }
 constexpr int volSlideUp(int y) { return 0x70 + y; }
 constexpr int volFineDown(int y) { return 0x80 + y; }
+constexpr int volFineUp(int y) { return 0x90 + y; }
 constexpr int volVibratoSpeed(int y) { return 0xA0 + y; }
 constexpr int volVibrato(int y) { return 0xB0 + y; }
 constexpr int volPan(int y) { return 0xC0 + y; }
+constexpr int volPanLeft(int y) { return 0xD0 + y; }
 constexpr int volPanRight(int y) { return 0xE0 + y; }
 
 constexpr int KEY_OFF = 97;
-constexpr int HAT_CLOSED = 48, HAT_OPEN = 60;  // notes choosing the hi-hat sample
+constexpr int HAT_CLOSED = 48, HAT_OPEN = 60, CRASH = 72;  // notes choosing the cymbal sample
 
 // A pattern being written, with a transposition for pitched notes and a
 // check that no cell is written twice with different contents.
@@ -161,7 +163,8 @@ std::vector<Chord> chords(const std::string& names)
 // channel `ch`; NOTE "r" is a key-off, "-" a rest that lets the previous note
 // ring. Marks: '~' vibrato (after the first rows), '/' tone portamento from
 // the previous note, '.' staccato (note cut), '>' fade, '^' fall-off
-// (portamento down while fading), '!' accent, '\'' late by three ticks.
+// (portamento down while fading), '!' accent, '\'' late by three ticks,
+// '@' vibrato from the volume column (speed, then depth).
 // "|" tokens are bar lines and ignored. Returns the row after the melody.
 int melody(Sheet& s, int ch, int row, const std::string& text, int ins, int vol = -1)
 {
@@ -195,7 +198,9 @@ int melody(Sheet& s, int ch, int row, const std::string& text, int ins, int vol 
                 int r = row + k;
                 bool fall = has('^') && k >= len - 3;
                 bool fade = has('>') && k >= len / 2;
-                bool vib = has('~') && k >= (len >= 8 ? 4 : len / 2);
+                int vibFrom = len >= 8 ? 4 : len / 2;
+                bool vib = has('~') && k >= vibFrom;
+                if (has('@') && k >= vibFrom && k > 0) s.Vol(r, ch, k == vibFrom ? volVibratoSpeed(5) : volVibrato(6));
                 if (fall) {
                     s.Fx(r, ch, FX_PORTA_DOWN, 0x08);
                     s.Vol(r, ch, volSlideDown(4));
@@ -258,7 +263,8 @@ void snares(Sheet& s, int row, const std::string& text)
 }
 
 // s soft closed, h closed, H accented closed, o open, d closed late by three
-// ticks, t closed struck twice in the row, c open choked after three ticks.
+// ticks, t closed struck twice in the row, c open choked after four ticks,
+// C crash.
 void hats(Sheet& s, int row, const std::string& text)
 {
     beat(row, text, [&](int r, char c) {
@@ -266,6 +272,7 @@ void hats(Sheet& s, int row, const std::string& text)
         case 's': s.Hit(r, CH_HAT, HAT_CLOSED, INS_HIHAT, volSet(24)); break;
         case 'H': s.Hit(r, CH_HAT, HAT_CLOSED, INS_HIHAT, volSet(48)); break;
         case 'o': s.Hit(r, CH_HAT, HAT_OPEN, INS_HIHAT, volSet(33)); break;
+        case 'C': s.Hit(r, CH_HAT, CRASH, INS_HIHAT, volSet(40)); break;
         case 'c':
             s.Hit(r, CH_HAT, HAT_OPEN, INS_HIHAT, volSet(36));
             s.Fx(r, CH_HAT, FX_EXTENDED, E_CUT | 4);
@@ -319,7 +326,10 @@ void introOne(Sheet& s)
     std::vector<Chord> prog = chords("C G Am F");
     for (int bar = 0; bar < 4; ++bar) {
         int row = bar * 16;
-        pad(s, row, prog[bar], 34);
+        pad(s, row, prog[bar], 26);
+        s.Vol(row + 1, CH_PAD, volSlideUp(1));
+        s.Vol(row + 2, CH_PAD, volSlideUp(1));
+        s.Fx(row, CH_FX, FX_PANNING, bar % 2 ? 0xA8 : 0x58);
         for (int r = 0; r < 16; ++r) {
             if (r % 4 == 0) s.Play(row + r, CH_ARP, chipNote(prog[bar]), INS_CHIP, volPan((r / 4) % 2 ? 12 : 4));
             s.Fx(row + r, CH_ARP, FX_ARPEGGIO, prog[bar].Arp());
@@ -345,7 +355,10 @@ void introTwo(Sheet& s)
     melody(s, CH_FX, 0, "E6:6 G6:4 C7:6 | D6:6 B5:4 G5:6", INS_MUSICBOX, 22);
     // The riser from bar 3 on, bending up for the last 24 rows.
     s.Hit(32, CH_FX, 48, INS_RISER, volSet(36));
-    for (int r = 40; r < 63; ++r) s.Fx(r, CH_FX, FX_PORTA_UP, 0x01);
+    for (int r = 40; r < 63; ++r) {
+        s.Fx(r, CH_FX, FX_PORTA_UP, 0x01);
+        s.Vol(r, CH_FX, r < 50 ? volPanLeft(1) : volPanRight(1));
+    }
     s.Off(63, CH_FX);
     // Snare roll, growing: eighths, then sixteenths, then retriggered.
     for (int i = 0; i < 4; ++i) s.Hit(48 + 2 * i, CH_SNARE, 48, INS_SNARE, volSet(20 + 4 * i));
@@ -389,8 +402,9 @@ void themeA(Sheet& s, int part, bool finale)
         kicks(s, row, last && part == 1 ? "x...x...x...x.x." : "x...x...x...x...");
         if (last && part == 1) snares(s, row, "....x.....x.xxrr");
         else snares(s, row, b % 2 ? "....x.....g.x..." : "....x.......x...");
-        if (finale) hats(s, row, b == 3 ? "shohshohshohshot" : "shohshohshohshoh");
-        else hats(s, row, b == 3 ? "s.o.s.o.s.o.s.ot" : "s.o.s.o.s.o.s.o.");
+        bool crash = b == 0 && part == 0;
+        if (finale) hats(s, row, b == 3 ? "shohshohshohshot" : crash ? "C.......shohshoh" : "shohshohshohshoh");
+        else hats(s, row, b == 3 ? "s.o.s.o.s.o.s.ot" : crash ? "C.......s.o.s.o." : "s.o.s.o.s.o.s.o.");
     }
     melody(s, CH_LEAD, 0, THEME_A[part], INS_LEAD);
     if (finale) {
@@ -440,7 +454,7 @@ void themeB(Sheet& s, int part, bool finale)
         kicks(s, row, "x...x...x...x...");
         if (last && part == 1) snares(s, row, "....x...f.x.xxXX");
         else snares(s, row, b % 2 ? "....x..g....x..g" : "....x.......x...");
-        hats(s, row, last ? "shHhshHhshHhtttt" : "shHhshHhshHhshHh");
+        hats(s, row, last ? "shHhshHhshHhtttt" : b == 0 && part == 0 ? "C.......shHhshHh" : "shHhshHhshHhshHh");
     }
     melody(s, CH_LEAD, 0, THEME_B[part], INS_LEAD);
     // A blue-note scoop: the E of bar 1 starts a little flat and rises.
@@ -485,7 +499,7 @@ void variation(Sheet& s, int part)
         int row = b * 16;
         kicks(s, row, b == 3 ? "x...x...x..x.xx." : "x...x...x..x....");
         snares(s, row, b == 3 && part == 1 ? "....x..f....xrrr" : "....x..f....x...");
-        hats(s, row, "s.o.s.odsco.s.od");
+        hats(s, row, b == 0 && part == 0 ? "C.......sco.s.od" : "s.o.s.odsco.s.od");
     }
     melody(s, CH_LEAD, 0, VARIATION[part], INS_LEAD);
     // The counter-line, every note panned to the other side.
@@ -515,8 +529,11 @@ void breakOne(Sheet& s)
         s.Fx(row + 8, CH_BASS, FX_TONE_PORTA, 0x08);
         for (int r = 9; r < 12; ++r) s.Fx(row + r, CH_BASS, FX_TONE_PORTA, 0x00);
         s.Play(row + 12, CH_BASS, bassNote(c), 0);
-        s.Fx(row + 12, CH_BASS, FX_TONE_PORTA, 0x10);
-        s.Fx(row + 13, CH_BASS, FX_TONE_PORTA, 0x00);
+        s.Fx(row + 12, CH_BASS, FX_TONE_VOLSLIDE, 0x01);
+        s.Fx(row + 13, CH_BASS, FX_TONE_VOLSLIDE, 0x01);
+        s.Fx(row + 14, CH_BASS, FX_TONE_PORTA, 0x00);
+        s.Fx(row + 15, CH_BASS, FX_TONE_PORTA, 0x00);
+        for (int r = 4; r < 16; r += 4) s.Vol(row + r, CH_PAD, volFineUp(2));
         kicks(s, row, "k.......k.......");
         // Stabs: third, fifth (late), octave; each cut short.
         s.Play(row + 3, CH_ARP, chipNote(c) + c.Third(), INS_CHIP, volPan(3));
@@ -639,7 +656,7 @@ void birthdayTwo(Sheet& s)
     s.Fx(0, CH_KICK, FX_SPEED, 125);
     s.Fx(0, CH_SNARE, FX_SPEED, 6);
     melody(s, CH_LEAD, 0,
-           "G4:3 G4:1 | A4:4 G4:4 C5:4 | B4:8~ G4:3 G4:1 | A4:4 G4:4 D5:4 | C5:8~ G4:3 G4:1 | "
+           "G4:3 G4:1 | A4:4 G4:4 C5:4 | B4:8@ G4:3 G4:1 | A4:4 G4:4 D5:4 | C5:8@ G4:3 G4:1 | "
            "G5:4 E5:4 C5:4 | B4:4 A4:4 F5:3 F5:1 | E5:4 C5:4 D5:4 | C5:8~",
            INS_LEAD, 44);
     s.Fx(97, CH_LEAD, FX_KEY_OFF, 0);
@@ -650,7 +667,7 @@ void birthdayTwo(Sheet& s)
         int row = 4 + bar * 12;
         kicks(s, row, "x.......x...");
         snares(s, row, bar == 7 ? "....x...xrrr" : "....x...g...");
-        hats(s, row, "s.h.s.h.s.o.");
+        hats(s, row, bar == 0 ? "C.......s.o." : "s.h.s.h.s.o.");
     }
     kicks(s, 0, "x.x.");
     // Bar 8: C, then A major on beat 2 with the bass walking up to it.
@@ -676,13 +693,14 @@ void outro(Sheet& s)
         chipArp(s, row, prog[bar], 16, 2, volSet(16));
         kicks(s, row, bar == 2 ? "x...x...x...x.x." : "x...x...x...x...");
         snares(s, row, bar == 2 ? "....x.......xrXX" : "....x.......x...");
-        hats(s, row, "shohshohshohshoh");
+        hats(s, row, bar == 0 ? "C.......shohshoh" : "shohshohshohshoh");
     }
     melody(s, CH_LEAD, 0, "E6:8~ C6:4 G5:4 | F6:8~ E6:4 C6:4 | D6:12^ r:4", INS_LEAD);
     s.shift = 0;
     // Bar 4 in C: a G chord, the bass walking up, the pick-up on the box.
     Chord g = chord("G");
     pad(s, 48, g, 24);
+    for (int r = 50; r < 63; r += 2) s.Vol(r, CH_PAD, volFineDown(1));
     s.Play(48, CH_BASS, bassNote(g), INS_BASS, volSet(40));
     s.Play(52, CH_BASS, bassNote(g) + 2, INS_BASS, volSet(38));
     s.Play(56, CH_BASS, bassNote(g) + 4, INS_BASS, volSet(38));
