@@ -138,9 +138,11 @@ tgaw::Picture glyphSheet(const Font& mono) {
     // usual window sizes is the crisp pixel font itself. On the 256 grid a
     // cell is 16 texels wide with its window at columns 2..17, and a band
     // is 21.33 texels high with its window at rows 0..18. Ink (fill plus a
-    // one-texel outline) stays in columns 3..16 and rows 1..17.
+    // one-texel outline) stays in columns 4..17 and rows 1..17, so that even
+    // the 128-texel mipmap level (two grid texels per texel) keeps each
+    // window free of its neighbours' ink.
     constexpr int G = SHEET_SIZE / 2;
-    constexpr int FILL_X0 = 4, FILL_X1 = 15, FILL_Y0 = 2, FILL_Y1 = 16;  // inclusive
+    constexpr int FILL_X0 = 5, FILL_X1 = 16, FILL_Y0 = 2, FILL_Y1 = 16;  // inclusive
 
     // The largest pixel height whose glyphs all fit the fill box, then the
     // largest width that still fits it: a broad, blocky face that fills the
