@@ -106,6 +106,7 @@ private:
 
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
+    bool cursorHidden = false;    // by a fullscreen window, until it is released
     uint64_t timerFrequency = 0;  // 0 until OpenWindow reads it
     SDL_Event lastEvent;
     uint8_t keyTable[KEY_COUNT];
@@ -130,9 +131,11 @@ bool SdlPlatform::OpenWindow(int w, int h, bool fullscreen) {
         return false;
     }
     if (!startVideo()) return false;
+    releaseWindow();  // a second OpenWindow replaces the first window
     // A new window starts with an empty queue, even after an earlier one.
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 
+    // The desktop mode centres the window; without it the window still opens.
     SDL_DisplayMode desktop;
     std::memset(&desktop, 0, sizeof desktop);
     if (SDL_GetCurrentDisplayMode(0, &desktop) != 0) messageBox("Could Not Enum Display Settings");
@@ -165,10 +168,13 @@ bool SdlPlatform::OpenWindow(int w, int h, bool fullscreen) {
         return false;
     }
 
+    // Key presses need no text events: one fewer event per key in the queue.
+    SDL_StopTextInput();
     SDL_RaiseWindow(window);
     SDL_SetWindowInputFocus(window);
     if (fullscreen) {
         SDL_ShowCursor(SDL_DISABLE);
+        cursorHidden = true;
         switchDisplayMode();
     }
     timerFrequency = SDL_GetPerformanceFrequency();
@@ -248,6 +254,10 @@ void SdlPlatform::releaseWindow() {
         SDL_DestroyWindow(window);
         window = nullptr;
     }
+    if (cursorHidden) {
+        SDL_ShowCursor(SDL_ENABLE);
+        cursorHidden = false;
+    }
 }
 
 // ---- Events and input ------------------------------------------------------
@@ -290,10 +300,19 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
             if (vk != 0) keyTable[vk] = 0;
             break;
         }
-        case SDL_MOUSEMOTION:
-            mouse.x = event.motion.x;
-            mouse.y = event.motion.y;
+        case SDL_MOUSEMOTION: {
+            // The pointer is where the newest queued motion puts it: motion
+            // events are merged, so a moving mouse cannot build up a backlog
+            // that delays the keys behind it.
+            SDL_Event newer;
+            const SDL_Event* latest = &event;
+            while (SDL_PeepEvents(&newer, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION) == 1) {
+                latest = &newer;
+            }
+            mouse.x = latest->motion.x;
+            mouse.y = latest->motion.y;
             break;
+        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             const uint8_t down = event.type == SDL_MOUSEBUTTONDOWN ? 1 : 0;

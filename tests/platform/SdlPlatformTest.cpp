@@ -304,6 +304,22 @@ TEST_F(PumpTest, PointerButtonsAndWheel) {
     EXPECT_EQ(position.z, 0.0f);
     EXPECT_EQ(position.w, 1.0f);
 
+    // Queued motion is merged into the newest position; the key behind it
+    // comes with the next pump.
+    for (int i = 1; i <= 3; ++i) {
+        motion.motion.x = 200 + i;
+        motion.motion.y = 100 + i;
+        push(motion);
+    }
+    push(key(SDL_KEYDOWN, SDLK_SPACE));
+    p->PumpMessages();
+    EXPECT_TRUE(p->GetMouse(&position, &state));
+    EXPECT_EQ(position.x, 203.0f);
+    EXPECT_EQ(position.y, 103.0f);
+    EXPECT_FALSE(p->IsKeyDown(32));
+    p->PumpMessages();
+    EXPECT_TRUE(p->IsKeyDown(32));
+
     struct Step {
         Uint32 type;
         Uint8 button;
