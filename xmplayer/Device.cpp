@@ -7,6 +7,12 @@
 
 namespace xm {
 
+namespace {
+// Frames per device callback. Closing an SDL device waits out about three of
+// these periods, so a short one keeps a stop quick; the callback only copies.
+constexpr Uint16 DEVICE_FRAMES = SEGMENT_FRAMES / 4;
+}  // namespace
+
 std::atomic<int> LoopDevice::openCount{0};
 
 bool LoopDevice::Open() {
@@ -20,7 +26,7 @@ bool LoopDevice::Open() {
     want.freq = OUTPUT_RATE;
     want.format = AUDIO_S16LSB;
     want.channels = 2;
-    want.samples = SEGMENT_FRAMES;
+    want.samples = DEVICE_FRAMES;
     want.callback = PlayCallback;
     want.userdata = this;
     // Opened paused: nothing plays until Start.

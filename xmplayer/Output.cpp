@@ -2,6 +2,7 @@
 #include "xmplayer/Output.h"
 
 #include <SDL.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <cstdio>
@@ -64,6 +65,7 @@ bool OutputThread::Stop(int timeoutMs) {
 
 // The output thread.
 void OutputThread::Run() {
+    pthread_setname_np(pthread_self(), "xm-output");  // for profilers and the benchmark
     if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) != 0 &&
         !priorityRefusalReported.exchange(true)) {
         std::fprintf(stderr, "XmPlayer: output thread priority not raised (%s); playing on\n",
