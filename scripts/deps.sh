@@ -13,7 +13,7 @@ PACKAGES=(
   # assets generated at build time
   libfreetype-dev fonts-dejavu-core
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps xdotool
   # listening to and comparing rendered music
   xmp sox
 )
