@@ -4,6 +4,7 @@
 // waltz in 3/4 at 100 BPM in the middle.
 #include "tools/musicgen/Song.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -83,6 +84,13 @@ public:
         if ((c.effect || c.param) && (c.effect != effect || c.param != param)) Clash(row, ch, "effect");
         c.effect = effect;
         c.param = param;
+    }
+
+    // Counts a fault of the score itself, such as a note name that does not parse.
+    void Fault(int row, int ch, const char* what)
+    {
+        std::fprintf(stderr, "musicgen: pattern %d row %d channel %d: %s\n", number, row, ch, what);
+        ++clashes;
     }
 
 private:
@@ -183,6 +191,11 @@ int melody(Sheet& s, int ch, int row, const std::string& text, int ins, int vol 
             s.Off(row, ch);
         } else if (name != "-") {
             int note = parseNote(name);
+            if (note < 0 || len <= 0) {
+                s.Fault(row, ch, "melody token does not parse");
+                row += std::max(len, 1);
+                continue;
+            }
             int v = vol < 0 ? -1 : volSet(has('!') ? vol + 8 : vol);
             if (has('/')) {
                 s.Play(row, ch, note, 0, v);
@@ -503,8 +516,7 @@ void variation(Sheet& s, int part)
     }
     melody(s, CH_LEAD, 0, VARIATION[part], INS_LEAD);
     // The counter-line, every note panned to the other side.
-    int row = melody(s, CH_FX, 0, COUNTER[part], INS_MUSICBOX, 20);
-    (void)row;
+    melody(s, CH_FX, 0, COUNTER[part], INS_MUSICBOX, 20);
     for (int r = 0; r < 64; r += 2) {
         if (part == 1 && r >= 56) break;
         s.Fx(r, CH_FX, FX_EXTENDED, E_PAN | ((r / 2) % 2 ? 0xC : 0x3));
@@ -607,11 +619,7 @@ void waltzChords(Sheet& s, int padVol, bool band)
         int row = 4 + bar * 12;
         Chord c = chord(NAMES[bar]);
         pad(s, row, c, padVol);
-        Chord pah = c;
-        if (bar == 6) {
-            Chord g = chord("G");
-            pad(s, row + 8, g, padVol);
-        }
+        if (bar == 6) pad(s, row + 8, chord("G"), padVol);
         // Oom: the bass on beat 1 (and the fifth on beat 3 with the band).
         s.Play(row, CH_BASS, bassNote(c), INS_BASS, volSet(band ? 46 : 38));
         if (band && bar < 7) s.Play(row + 8, CH_BASS, bassNote(c) + 7, INS_BASS, volSet(38));
@@ -621,7 +629,7 @@ void waltzChords(Sheet& s, int padVol, bool band)
         for (int beatNo = 1; beatNo < 3; ++beatNo) {
             if (bar == 7 && band) break;
             int r = row + beatNo * 4;
-            Chord cc = bar == 6 && beatNo == 2 ? chord("G") : pah;
+            Chord cc = bar == 6 && beatNo == 2 ? chord("G") : c;
             s.Play(r, CH_ARP, chipNote(cc), INS_CHIP, volSlideDown(band ? 3 : 4));
             for (int k = 0; k < 3; ++k) s.Fx(r + k, CH_ARP, FX_ARPEGGIO, cc.Arp());
             if (!band) {

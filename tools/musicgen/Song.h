@@ -7,8 +7,9 @@
 namespace musicgen {
 
 // The whole module: header, order table, patterns and instruments. Sets
-// `clashes` to the number of cells that the composition wrote twice with
-// different contents (0 for a clean score). Deterministic.
+// `clashes` to the number of faults in the score: cells written twice with
+// different contents, or melody tokens that do not parse (0 for a clean
+// score). Deterministic.
 xmw::Module composeSong(int& clashes);
 
 }  // namespace musicgen
