@@ -669,7 +669,8 @@ void birthdayTwo(Sheet& s)
            INS_LEAD, 44);
     s.Fx(97, CH_LEAD, FX_KEY_OFF, 0);
     melody(s, CH_FX, 0, BIRTHDAY, INS_MUSICBOX, 18);
-    for (int bar = 0; bar < 8; ++bar) s.Fx(4 + bar * 12, CH_FX, FX_PANSLIDE, bar % 2 ? 0x02 : 0x20);
+    for (int bar = 0; bar < 8; ++bar)
+        for (int r = 0; r < 4; ++r) s.Fx(4 + bar * 12 + r, CH_FX, FX_PANSLIDE, bar % 2 ? 0x03 : 0x30);
     waltzChords(s, 24, true);
     for (int bar = 0; bar < 8; ++bar) {
         int row = 4 + bar * 12;
