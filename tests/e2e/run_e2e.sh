@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# End-to-end run of the real divizev: on a private 800x600 Xvfb screen, with
+# SDL's disk audio driver capturing the sound device, for about 35 seconds.
+# Takes screenshots in each part of the timeline, ends the run with Escape
+# and checks the exit status, the log, the captured music and the pictures.
+#   run_e2e.sh PROGRAM_DIR E2ECHECK OUT_DIR
+set -uo pipefail
+dir=$(realpath "$1") check=$(realpath "$2") out=$3
+rm -rf "$out" && mkdir -p "$out" && out=$(realpath "$out")
+log=$out/divizev.log audio=$out/audio.raw
+fail=0
+problem() { echo "FAIL: $*"; fail=1; }
+now() { date +%s.%N; }
+# Sleeps until `$1` seconds after t0.
+sleep_until() { local d; d=$(awk -v a="$t0" -v b="$1" -v c="$(now)" 'BEGIN { printf "%.3f", a + b - c }'); [[ $d == -* ]] || sleep "$d"; }
+
+# --- a screen of our own ---------------------------------------------------
+Xvfb -displayfd 6 -screen 0 800x600x24 -nolisten tcp 6>"$out/display" >"$out/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.05; done
+[ -s "$out/display" ] || { echo "FAIL: Xvfb did not start"; kill "$xvfb"; exit 1; }
+export DISPLAY=:$(head -n1 "$out/display")
+echo "screen $DISPLAY"
+
+# --- the run -----------------------------------------------------------------
+cd "$dir"
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$audio ./divizev >"$log" 2>"$out/stderr.log" &
+demo=$!
+# The clock starts right after the last asset is loaded.
+t0=
+for _ in $(seq 600); do
+  if grep -q 'vuz_logo_final_1024.tga loaded\|Cannot load data/images/vuz_logo_final_1024.tga' "$log" 2>/dev/null; then
+    t0=$(now); break
+  fi
+  kill -0 "$demo" 2>/dev/null || break
+  sleep 0.01
+done
+[ -n "$t0" ] || { problem "divizev did not finish loading"; kill "$demo" "$xvfb" 2>/dev/null; cat "$log"; exit 1; }
+
+# The music's device opens with the 1000 ms cue (after xmPlay has loaded the
+# module and rendered its first segments): the capture starts about 1 s in.
+audio_start=
+for _ in $(seq 400); do
+  if [ -s "$audio" ]; then
+    audio_start=$(awk -v a="$t0" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }'); break
+  fi
+  sleep 0.01
+done
+echo "audio capture begins $audio_start s after start-up"
+if [ -z "$audio_start" ]; then problem "no audio captured within 4 s"
+elif ! awk -v s="$audio_start" 'BEGIN { exit !(s >= 0.95 && s <= 3.0) }'; then
+  problem "the audio capture begins at $audio_start s, not about 1 s"
+fi
+
+shots=(overhead:4.5 flyby:13.5 rise:22.5 crossfade:27.25 greeting:34.0)
+for shot in "${shots[@]}"; do
+  name=${shot%%:*} at=${shot##*:}
+  sleep_until "$at"
+  xwd -root -silent >"$out/$name.xwd" || problem "no screenshot $name"
+done
+
+sleep_until 35.0
+window=$(xdotool search --name 'divizev - vazurud baguette' | head -n1)
+[ -n "$window" ] || problem "no window titled 'divizev - vazurud baguette'"
+[ -n "$window" ] && xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key Escape
+t_escape=$(now)
+status=
+for _ in $(seq 100); do
+  if ! kill -0 "$demo" 2>/dev/null; then wait "$demo"; status=$?; break; fi
+  sleep 0.1
+done
+if [ -z "$status" ]; then
+  problem "divizev did not end on Escape"
+  kill "$demo"; wait "$demo"
+fi
+kill "$xvfb"; wait "$xvfb" 2>/dev/null
+
+# --- checks ------------------------------------------------------------------
+[ "$status" = 0 ] || problem "exit status $status"
+expect_line() { grep -qxF -- "$1" "$log" || problem "log lacks the line '$1'"; }
+expect_line "Initializing the base"
+for f in meshes/divizev.bmesh meshes/ball.bmesh meshes/plane.bmesh; do expect_line "Loading mesh data/$f "; done
+for f in font2 uv_letters uv_boing uv_plane border arrow arrow2 vuz_logo_final_1024; do
+  expect_line "Loading image data/images/$f.tga "
+done
+grep -q '^Error: Cannot load' "$log" && problem "an asset failed to load: $(grep '^Error: Cannot load' "$log")"
+[ "$(grep -c '^Exit$' "$log")" = 1 ] || problem "the exit line is not logged exactly once"
+[ "$(tail -n 3 "$log" | tr '\n' '|')" = "Exit|.|.|" ] || problem "the log does not end with the exit line"
+
+# About a second shorter than the run: the disk driver paces itself with
+# sleeps and falls behind real time on a busy machine (a quarter on 2 loaded
+# cores): the upper bound is the strict one.
+longest=$(awk -v a="$t_escape" -v b="$t0" 'BEGIN { printf "%.3f", a - b - 1.0 + 0.2 }')
+shortest=$(awk -v a="$t_escape" -v b="$t0" 'BEGIN { printf "%.3f", (a - b - 1.0) * 0.6 }')
+"$check" audio "$audio" "$shortest" "$longest" || problem "the captured audio is not about a second shorter than the run, or not music"
+
+prev=
+for shot in "${shots[@]}"; do
+  name=${shot%%:*}
+  echo -n "$name: "; "$check" describe "$out/$name.xwd" || problem "$name looks empty"
+  if [ -n "$prev" ]; then
+    echo -n "$prev -> $name: "; "$check" diff "$out/$prev.xwd" "$out/$name.xwd" 2 || problem "$name looks like $prev"
+  fi
+  prev=$name
+done
+
+[ $fail = 0 ] && echo "e2e passed" || { echo "--- log ---"; cat "$log"; echo "--- stderr ---"; cat "$out/stderr.log"; }
+exit $fail
