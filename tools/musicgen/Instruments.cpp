@@ -450,8 +450,9 @@ std::vector<xmw::Instrument> makeInstruments()
     bass.fadeout = 0x0C00;
     all.push_back(std::move(bass));
 
-    // Lead: sustain, then a gentle swell loop while held after release; a
-    // delayed auto-vibrato.
+    // Lead: holds at its sustain point while the key is down; after key-off
+    // its envelope swells in a loop while the fade-out takes it away. The
+    // auto-vibrato comes in gradually.
     xmw::Instrument lead = single("Lead", makeLead());
     lead.volume = envelope({{0, 0}, {2, 64}, {10, 50}, {40, 44}, {70, 50}});
     lead.volume.sustain = true;
