@@ -13,6 +13,7 @@ if [ $# -lt 3 ]; then
   echo "usage: $0 BUILD_DIR OUT_DIR SECONDS..." >&2
   exit 2
 fi
+here=$(dirname "$(realpath "$0")")
 build=$(realpath "$1") out=$2
 shift 2
 mkdir -p "$out" && out=$(realpath "$out")
@@ -40,7 +41,9 @@ if [ ! -s "$out/display" ]; then
 fi
 export DISPLAY=:$(head -n1 "$out/display")
 
-# The run, from the folder that holds data/ and divizev.ini.
+# The run, from the folder that holds data/ and divizev.ini. A sanitizer
+# build leaves the system libraries' known leaks aside.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}
 cd "$build"
 SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} ./divizev >"$out/divizev.log" 2>"$out/stderr.log" &
 demo=$!

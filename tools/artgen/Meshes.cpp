@@ -70,7 +70,7 @@ struct Builder {
 
 // Where the word stands (world units).
 constexpr float WORD_WIDTH = 13.6f;     // from the left of "d" to the right of "v"
-constexpr float BASELINE_Y = -2.2f;     // baseline height at the front face
+constexpr float BASELINE_Y = -2.45f;    // baseline height at the front face
 constexpr float FRONT_Z = -15.55f;      // front face at the baseline
 constexpr float DEPTH = 0.95f;          // letter thickness
 constexpr float LEAN = 0.45f;           // radians the letters lean towards the viewer
@@ -214,7 +214,7 @@ namespace {
 constexpr V3 BALL_CENTRE{-2.7f, -7.1f, -19.1f};
 constexpr float BALL_RADIUS = 1.2f;
 constexpr float BALL_TILT = 0.35f;  // radians about the view axis, as the classic bouncing ball
-constexpr int BALL_SLICES = 48, BALL_STACKS = 24;
+constexpr int BALL_SLICES = 64, BALL_STACKS = 32;
 
 constexpr float PLANE_Z = -7.0f;  // a wall behind the letters, facing the cameras
 constexpr float PLANE_X0 = -60.0f, PLANE_X1 = 60.0f, PLANE_Y0 = -70.0f, PLANE_Y1 = 50.0f;

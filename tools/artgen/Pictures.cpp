@@ -376,20 +376,20 @@ tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif) {
                {col.r, col.g, col.b, 0.85f});
     }
 
-    // Balloons at both sides of the lettering.
+    // A bunch of balloons in the top left corner, clear of the header rows.
     struct Balloon {
         float x, y, r;
         unsigned colour;
     };
-    for (const Balloon& b : {Balloon{42, 206, 17, 0xff3f8e}, Balloon{74, 236, 14, 0x40d8ff}, Balloon{604, 196, 16, 0xffd84a},
-                             Balloon{586, 246, 13, 0xb070ff}}) {
+    for (const Balloon& b : {Balloon{128, 34, 11, 0xb070ff}, Balloon{40, 44, 15, 0xff3f8e}, Balloon{94, 50, 12, 0xffd84a},
+                             Balloon{66, 30, 13, 0x40d8ff}}) {
         std::vector<Pt> string;
         for (int i = 0; i <= 20; ++i) {
             const float t = float(i) / 20;
-            string.push_back({b.x + 3.0f * std::sin(t * 9.0f), b.y + b.r * 1.2f + t * 60.0f});
+            string.push_back({b.x + 2.5f * std::sin(t * 9.0f) + t * (84 - b.x) * 0.4f, b.y + b.r * 1.2f + t * (96 - b.y - b.r * 1.2f)});
         }
         c.fill(one(thickLine(string, 0.6f)), hex(0xd8c8e8, 0.7f));
-        c.fill(one({{b.x, b.y + b.r * 1.1f}, {b.x + 3.5f, b.y + b.r * 1.3f + 2}, {b.x - 3.5f, b.y + b.r * 1.3f + 2}}), hex(b.colour));
+        c.fill(one({{b.x, b.y + b.r * 1.1f}, {b.x + 3.0f, b.y + b.r * 1.3f + 2}, {b.x - 3.0f, b.y + b.r * 1.3f + 2}}), hex(b.colour));
         const Rgba base = hex(b.colour);
         c.paint(c.coverage(one(ellipse(b.x, b.y, b.r, b.r * 1.2f, 60))), [b, base](float x, float y) {
             const float d = std::hypot(x - (b.x - b.r * 0.35f), y - (b.y - b.r * 0.45f)) / (b.r * 1.6f);
@@ -398,23 +398,30 @@ tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif) {
         c.fill(one(ellipse(b.x - b.r * 0.38f, b.y - b.r * 0.5f, b.r * 0.18f, b.r * 0.3f, 24)), hex(0xffffff, 0.7f));
     }
 
-    // The group's name in chrome with an extruded shadow and a neon rim.
+    // The group's name in chrome with an extruded shadow and a neon rim,
+    // laid over the place where the 3D letters stand in the camera's final
+    // pose, so that the cross-fade turns one into the other.
     {
-        float widthEm = 0;
-        const Shape em = sans.outline("divizev", -0.01f, 0.0f, &widthEm);
+        const Shape em = sans.outline("divizev", -0.01f, 0.0f, nullptr);
         const Shape rim = sans.outline("divizev", -0.01f, 0.045f, nullptr);
-        const float size = 118.0f;
-        const float x0 = 330.0f - widthEm * size * 0.5f, base = 290.0f;
-        const float top = base - 0.76f * size;
-        const Shape letters = placeText(em, x0, base, size);
-        const Shape border = placeText(rim, x0, base, size);
+        float minX = 1e9f, maxX = -1e9f;
+        for (const Contour& ct : em)
+            for (Pt p : ct) minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        // Its top stays below the author tag row (y 164 to 176), its
+        // shadow above the first page row (y 320).
+        constexpr float LEFT = 22.0f, RIGHT = 613.0f, BASE = 300.0f, TOP = 187.0f;
+        const float size = std::min((RIGHT - LEFT) / (maxX - minX), (BASE - TOP) / 0.76f);
+        const float x0 = (LEFT + RIGHT) * 0.5f - (minX + maxX) * 0.5f * size;
+        const float top = BASE - 0.76f * size;
+        const Shape letters = placeText(em, x0, BASE, size);
+        const Shape border = placeText(rim, x0, BASE, size);
         c.glow(c.coverage(border), 14.0f, hex(0xff3fb0, 0.9f));
         for (int k = 9; k >= 1; --k)
             c.fill(transformed(border, 1, 0, k * 0.7f, 0, 1, k * 0.7f), mix(hex(0x3a0c5a), hex(0x12041e), float(k) / 9));
         c.fill(border, hex(0xfff0fa));
-        c.paint(c.coverage(letters), [top, base](float, float y) {
+        c.paint(c.coverage(letters), [top](float, float y) {
             const float horizon = (0.76f - 0.547f * 0.5f) / 0.76f;
-            return chrome((y - top) / (base - top), horizon);
+            return chrome((y - top) / (BASE - top), horizon);
         });
     }
 
