@@ -17,7 +17,9 @@ constexpr uint32_t BLOCK_MASK = ~(FILE_CACHE_BYTES - 1);
 
 FileSource::FileSource(const char* path) : path(path != nullptr ? path : "") {}
 
-FileSource::~FileSource() { Close(); }
+FileSource::~FileSource() {
+    Close();
+}
 
 bool FileSource::Open() {
     Close();
@@ -32,7 +34,8 @@ bool FileSource::Open() {
         Close();
         return false;
     }
-    size = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(info.st_size), UINT32_MAX));
+    size =
+        static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(info.st_size), UINT32_MAX));
     return true;
 }
 
@@ -67,9 +70,11 @@ uint32_t FileSource::Read(void* dst, uint32_t count) {
         // 1. Whatever lies in the cached block comes from the cache.
         const uint64_t offset = uint64_t{position} - cacheStart;
         if (cacheFilled && position >= cacheStart && offset < FILE_CACHE_BYTES) {
-            const uint32_t n = std::min<uint32_t>(count, FILE_CACHE_BYTES - static_cast<uint32_t>(offset));
+            const uint32_t n =
+                std::min<uint32_t>(count, FILE_CACHE_BYTES - static_cast<uint32_t>(offset));
             std::memcpy(out, cache + offset, n);
-            if (offset < cacheValid) delivered += std::min<uint32_t>(n, cacheValid - static_cast<uint32_t>(offset));
+            if (offset < cacheValid)
+                delivered += std::min<uint32_t>(n, cacheValid - static_cast<uint32_t>(offset));
             position += n;
             out += n;
             count -= n;

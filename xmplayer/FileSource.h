@@ -38,10 +38,10 @@ private:
     int descriptor = -1;
     uint32_t size = 0;
     uint32_t position = 0;
-    uint32_t cacheStart = 1;  // first byte of the cached block
-    bool cacheFilled = false; // a block is cached (an empty cache holds nothing,
-                              // not even for positions 1..8,192)
-    uint32_t cacheValid = 0;  // bytes of the cached block inside the file
+    uint32_t cacheStart = 1;   // first byte of the cached block
+    bool cacheFilled = false;  // a block is cached (an empty cache holds nothing,
+                               // not even for positions 1..8,192)
+    uint32_t cacheValid = 0;   // bytes of the cached block inside the file
     uint8_t cache[FILE_CACHE_BYTES] = {};
 };
 

@@ -80,7 +80,8 @@ void OutputThread::Run() {
             playing = segmentPlaying(*device);
             continue;
         }
-        if (ctx->paused.load() == 0) ctx->readIndex.store((ctx->readIndex.load() + 1) % SEGMENT_COUNT);
+        if (ctx->paused.load() == 0)
+            ctx->readIndex.store((ctx->readIndex.load() + 1) % SEGMENT_COUNT);
         const uint32_t index = ctx->writeIndex;
         if (renderSegment(*ctx, slot) < SEGMENT_FRAMES) {
             // The song is over and stops at its end: the segment is dropped and

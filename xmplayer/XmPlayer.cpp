@@ -17,7 +17,7 @@ namespace {
 
 // Master volume for each level, 2 dB apart; level 25 is unity.
 constexpr uint32_t VOLUME_TABLE[26] = {
-    1,    130,  164,  207,  260,  328,  413,   519,   654,   823,   1036,  1305,  1642,
+    1,    130,  164,  207,  260,  328,  413,  519,   654,   823,   1036,  1305,  1642,
     2068, 2603, 3277, 4125, 5193, 6538, 8231, 10362, 13045, 16423, 20675, 26029, 32768,
 };
 constexpr uint32_t MAX_VOLUME_LEVEL = 25;
@@ -40,7 +40,9 @@ void clearSongInfo() {
 }
 
 // Output thread, after it has taken the playback down at the end of the song.
-void songEnded() { clearSongInfo(); }
+void songEnded() {
+    clearSongInfo();
+}
 
 // The stop procedure: ends the thread, closes the device, releases the module
 // and clears the records, time and title. Paused and the master volume stay.
@@ -58,7 +60,8 @@ bool stopPlayback() {
 // executable have no counterpart here, so a source without either flag is none.
 std::unique_ptr<xm::ModuleSource> makeSource(const void* source, int32_t param, uint32_t flags) {
     if (flags & XM_MEMORY) {
-        return std::make_unique<xm::MemorySource>(source, param > 0 ? static_cast<size_t>(param) : 0);
+        return std::make_unique<xm::MemorySource>(source,
+                                                  param > 0 ? static_cast<size_t>(param) : 0);
     }
     if (flags & XM_FILE) return std::make_unique<xm::FileSource>(static_cast<const char*>(source));
     return nullptr;
@@ -125,17 +128,25 @@ void xmSetVolume(uint32_t level) {
     player.masterVolume.store(VOLUME_TABLE[level > MAX_VOLUME_LEVEL ? MAX_VOLUME_LEVEL : level]);
 }
 
-void xmPause() { player.paused.store(1); }
+void xmPause() {
+    player.paused.store(1);
+}
 
-void xmResume() { player.paused.store(0); }
+void xmResume() {
+    player.paused.store(0);
+}
 
-uint32_t xmGetLevels() { return player.records[player.readIndex.load() % xm::SEGMENT_COUNT].levels.load(); }
+uint32_t xmGetLevels() {
+    return player.records[player.readIndex.load() % xm::SEGMENT_COUNT].levels.load();
+}
 
 uint32_t xmGetPosition() {
     return player.records[player.readIndex.load() % xm::SEGMENT_COUNT].position.load();
 }
 
-uint32_t xmGetTime() { return player.playedTime.load(); }
+uint32_t xmGetTime() {
+    return player.playedTime.load();
+}
 
 const char* xmGetTitle() {
     // A copy for the caller, taken word by word from the shared title.

@@ -91,9 +91,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("module            %s\n", module);
-    std::printf("played            %.1f s wall, %.1f s of song rendered\n", wallMs / 1000, songMs / 1000.0);
-    std::printf("output thread     %.3f %% of one core (%.1f ms CPU)\n", 100.0 * outputNs / (wallMs * 1e6),
-                outputNs / 1e6);
+    std::printf("played            %.1f s wall, %.1f s of song rendered\n", wallMs / 1000,
+                songMs / 1000.0);
+    std::printf("output thread     %.3f %% of one core (%.1f ms CPU)\n",
+                100.0 * outputNs / (wallMs * 1e6), outputNs / 1e6);
     std::printf("device callback   %.3f %% of one core\n", 100.0 * deviceNs / (wallMs * 1e6));
     std::printf("whole process     %.3f %% of one core\n", 100.0 * processNs / (wallMs * 1e6));
 

@@ -19,7 +19,9 @@ struct SoundChannel {
     std::atomic<float> volume{0.0f};
 };
 
-int32_t readFromSound(Sound* sound, void* dest, int32_t size) { return sound->Read(dest, size); }
+int32_t readFromSound(Sound* sound, void* dest, int32_t size) {
+    return sound->Read(dest, size);
+}
 
 // Declared before the streamer, so the streamer (and its thread) goes first
 // at program end.
@@ -79,8 +81,8 @@ void soundMix(int32_t* count, int16_t* out) {
         const float volume = channels[c].volume.load();
         readChannel(c, sounds[c], n * 2);
         for (int32_t k = 0; k < n; ++k) {
-            out[k] = toSample(static_cast<float>(out[k]) + static_cast<float>(scratch[k]) * volume /
-                                                             static_cast<float>(active));
+            out[k] = toSample(static_cast<float>(out[k]) +
+                              static_cast<float>(scratch[k]) * volume / static_cast<float>(active));
         }
     }
 }
@@ -125,7 +127,9 @@ void soundShutdown() {
     std::vector<int16_t>().swap(scratch);
 }
 
-bool soundStreamerOpen() { return waveOut.open.load(); }
+bool soundStreamerOpen() {
+    return waveOut.open.load();
+}
 
 void soundSetReader(SoundReader reader) {
     soundReader.store(reader != nullptr ? reader : readFromSound);

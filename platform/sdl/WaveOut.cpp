@@ -10,12 +10,14 @@
 #include "engine/Log.h"
 
 namespace {
-constexpr int BYTES_PER_FRAME = 4;        // 16-bit stereo
-constexpr Uint16 DEVICE_FRAMES = 1024;    // frames per device callback
+constexpr int BYTES_PER_FRAME = 4;      // 16-bit stereo
+constexpr Uint16 DEVICE_FRAMES = 1024;  // frames per device callback
 std::atomic<bool> priorityRefusalLogged{false};
 }  // namespace
 
-WaveOut::~WaveOut() { Stop(); }
+WaveOut::~WaveOut() {
+    Stop();
+}
 
 void WaveOut::ResetSettings() {
     sampleRate = 44100;
@@ -30,7 +32,9 @@ bool WaveOut::Open(void*, SampleSupplier newSupplier) {
     return Init();
 }
 
-bool WaveOut::SetPlaying(bool playing) { return playing ? Init() : Stop(); }
+bool WaveOut::SetPlaying(bool playing) {
+    return playing ? Init() : Stop();
+}
 
 void WaveOut::ReportError(const char* message) const {
     logMessage("WaveOut Error: %s\n", message);
@@ -185,7 +189,8 @@ void WaveOut::PlayCallback(void* self, uint8_t* stream, int length) {
         WaveBuffer& buffer = out->ring[out->playIndex];
         if (buffer.done.load(std::memory_order_acquire)) break;  // nothing queued
         const int count = std::min(length - filled, out->bufferSize - out->playOffset);
-        std::memcpy(stream + filled, buffer.data.get() + out->playOffset, static_cast<size_t>(count));
+        std::memcpy(stream + filled, buffer.data.get() + out->playOffset,
+                    static_cast<size_t>(count));
         filled += count;
         out->playOffset += count;
         if (out->playOffset == out->bufferSize) {

@@ -22,25 +22,25 @@ constexpr uint32_t WAVE_COUNTER_MASK = 0x7FFFFF;  // position counters keep 23 b
 struct WaveBuffer {
     std::unique_ptr<uint8_t[]> data;  // bufferSize bytes while the streamer is open
     std::atomic<bool> done{true};
-    bool prepared = false;            // queued at least once since Init
+    bool prepared = false;  // queued at least once since Init
 };
 
 // The streamer. Settings are read by Init; change them only while closed.
 // Main thread unless stated.
 class WaveOut {
 public:
-    int32_t sampleRate = 44100;       // frames per second
-    uint32_t device = 0;              // the open SDL audio device, 0 when closed
-    uint32_t deviceId = 0;            // which output to open: 0 = the default device
-    int32_t bufferCount = 4;          // ring entries in use, 1..WAVE_MAX_BUFFERS
-    int32_t bufferSize = 8192;        // bytes per buffer, a multiple of 4
-    int32_t nextIndex = 0;            // ring entry the next refill starts with
+    int32_t sampleRate = 44100;             // frames per second
+    uint32_t device = 0;                    // the open SDL audio device, 0 when closed
+    uint32_t deviceId = 0;                  // which output to open: 0 = the default device
+    int32_t bufferCount = 4;                // ring entries in use, 1..WAVE_MAX_BUFFERS
+    int32_t bufferSize = 8192;              // bytes per buffer, a multiple of 4
+    int32_t nextIndex = 0;                  // ring entry the next refill starts with
     std::atomic<uint32_t> writtenCount{0};  // 16-bit values handed to the device since Init
-    int32_t interval = 20;            // milliseconds between refills
+    int32_t interval = 20;                  // milliseconds between refills
     WaveBuffer ring[WAVE_MAX_BUFFERS];
     SampleSupplier supplier = nullptr;
-    std::atomic<bool> open{false};          // device open and thread running
-    std::atomic<bool> stopRequest{false};   // set by Stop, cleared by the thread as it ends
+    std::atomic<bool> open{false};         // device open and thread running
+    std::atomic<bool> stopRequest{false};  // set by Stop, cleared by the thread as it ends
 
     WaveOut() = default;
     WaveOut(const WaveOut&) = delete;

@@ -1,7 +1,6 @@
 // The platform's sound mixer: channel allocation, the sum over channels, the
 // end of a sound, decoder errors, and StartAudio without a device.
 #include <gtest/gtest.h>
-
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -61,7 +60,8 @@ std::string encodeTone(int frames) {
     ogg_stream_init(&stream, 7);
     ogg_page page;
     auto pages = [&](bool flush) {
-        while ((flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) != 0) {
+        while ((flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) !=
+               0) {
             out.append(reinterpret_cast<char*>(page.header), static_cast<size_t>(page.header_len));
             out.append(reinterpret_cast<char*>(page.body), static_cast<size_t>(page.body_len));
         }
@@ -143,10 +143,12 @@ TEST_F(SoundMixerTest, ChannelsShareTheOutputTruncatingAfterEach) {
     // Each row: the values of channel 0 and 1 (both at volume 1.0, so each
     // contributes half) and the result. 1001/2 = 500.5 is cut to 500 before
     // channel 1 adds its 500.5, giving 1000 rather than 1001.
-    struct Row { int16_t a, b, out; };
+    struct Row {
+        int16_t a, b, out;
+    };
     const Row rows[] = {
-        {1001, 1001, 1000}, {-1001, -1001, -1000}, {3, 0, 1},
-        {-3, 0, -1}, {32767, 32767, 32766}, {-32768, -32768, -32768}, {100, -100, 0},
+        {1001, 1001, 1000},    {-1001, -1001, -1000},    {3, 0, 1},      {-3, 0, -1},
+        {32767, 32767, 32766}, {-32768, -32768, -32768}, {100, -100, 0},
     };
     for (const Row& row : rows) {
         fakes[&sounds[0]].values.push_back(row.a);

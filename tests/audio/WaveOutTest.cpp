@@ -1,8 +1,7 @@
 // The PCM streamer on SDL's dummy and disk audio drivers: ring refill order,
 // the data reaching the device, the start/stop protocol and its log lines.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -93,7 +92,8 @@ TEST_F(WaveOutTest, DevicePlaysEveryValueOnceInRingOrder) {
     unsetenv("SDL_DISKAUDIOFILE");
 
     std::ifstream file(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
     ASSERT_GE(bytes.size(), 48000u);
     std::vector<int16_t> values(bytes.size() / 2);
     std::memcpy(values.data(), bytes.data(), values.size() * 2);

@@ -48,9 +48,15 @@ std::vector<uint8_t> toneModule(const std::string& title, int orders, int rows, 
     return xmw::writeXm(m);
 }
 
-int32_t sizeOf(const std::vector<uint8_t>& bytes) { return static_cast<int32_t>(bytes.size()); }
-uint32_t orderOf(uint32_t position) { return position >> 16; }
-uint32_t rowOf(uint32_t position) { return position & 0xFFFF; }
+int32_t sizeOf(const std::vector<uint8_t>& bytes) {
+    return static_cast<int32_t>(bytes.size());
+}
+uint32_t orderOf(uint32_t position) {
+    return position >> 16;
+}
+uint32_t rowOf(uint32_t position) {
+    return position & 0xFFFF;
+}
 
 // Nothing of a playback is left: no thread, no device, no title or time.
 void expectFullyStopped() {
@@ -77,8 +83,8 @@ protected:
 TEST_F(XmPlayerTest, DeviceReceivesExactlyTheOfflineRender) {
     // The disk driver writes every byte the device callback hands it to a
     // file, at the pace of a real device. What it got must be, byte for byte
-    // from the first, what the offline player renders from the same file:
-    // both run the same renderSegment over a freshly loaded module.
+    // from the start of the song, what the offline player renders from the
+    // same file: both run the same renderSegment over a freshly loaded module.
     const std::string module = std::string(DIVIZEV_XM_CORPUS) + "/ballz-data__finalman-quickie.xm";
     const std::string output = dir.File("device.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -89,7 +95,8 @@ TEST_F(XmPlayerTest, DeviceReceivesExactlyTheOfflineRender) {
     EXPECT_EQ(xmPlay(nullptr, 0, 0), 0);
 
     std::ifstream file(output, std::ios::binary);
-    std::vector<char> heard((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<char> heard((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
     ASSERT_GE(heard.size(), 192000u);  // at least a second reached the device
     ASSERT_EQ(heard.size() % 4, 0u);
 
@@ -98,12 +105,24 @@ TEST_F(XmPlayerTest, DeviceReceivesExactlyTheOfflineRender) {
     std::vector<int16_t> rendered(heard.size() / 2);
     ASSERT_EQ(offline.Render(rendered.data(), static_cast<uint32_t>(rendered.size() / 2)),
               rendered.size() / 2);
-    size_t firstDifference = 0;
-    while (firstDifference < heard.size() &&
-           heard[firstDifference] == reinterpret_cast<const char*>(rendered.data())[firstDifference]) {
-        ++firstDifference;
+    // SDL writes whole periods (256 frames) of silence while the device is
+    // open but not yet started (during the load and the pre-render); the
+    // song starts after them, at the first period from which the bytes match.
+    const char* song = reinterpret_cast<const char*>(rendered.data());
+    constexpr size_t PERIOD_BYTES = 1024;
+    size_t start = 0;
+    while (start + PERIOD_BYTES < heard.size() && heard[start] == 0 && heard[start + 1] == 0 &&
+           std::memcmp(heard.data() + start, song, PERIOD_BYTES) != 0) {
+        ASSERT_EQ(std::count(heard.begin() + start, heard.begin() + start + PERIOD_BYTES, 0),
+                  static_cast<long>(PERIOD_BYTES));
+        start += PERIOD_BYTES;
     }
-    EXPECT_EQ(firstDifference, heard.size()) << "of " << heard.size() << " bytes";
+    EXPECT_LE(start, 16 * PERIOD_BYTES);
+    size_t same = 0;
+    while (start + same < heard.size() && heard[start + same] == song[same]) ++same;
+    EXPECT_EQ(start + same, heard.size())
+        << "the device got " << heard.size() - start << " bytes of song after " << start
+        << " of silence; they differ from the offline render at byte " << same;
     EXPECT_NE(std::count(rendered.begin(), rendered.end(), 0), static_cast<long>(rendered.size()));
 }
 
@@ -115,7 +134,8 @@ TEST_F(XmPlayerTest, TimeAndPositionMoveWhilePlayingAndHoldWhilePaused) {
     EXPECT_EQ(xm::LoopDevice::OpenCount(), 1);
 
     const uint32_t startTime = xmGetTime();
-    ASSERT_TRUE(waitFor([&] { return xmGetTime() > startTime + 200 && rowOf(xmGetPosition()) >= 2; }));
+    ASSERT_TRUE(
+        waitFor([&] { return xmGetTime() > startTime + 200 && rowOf(xmGetPosition()) >= 2; }));
     ASSERT_TRUE(waitFor([] { return xmGetLevels() != 0; }));
 
     xmPause();
@@ -175,9 +195,8 @@ TEST_F(XmPlayerTest, StopAtEndTakesThePlaybackDownWithoutTheCaller) {
     // before the device starts, so the end comes on the output thread.
     const std::vector<uint8_t> bytes = toneModule("Short song", 1, 32, 1, 125);
     ASSERT_NE(xmPlay(bytes.data(), sizeOf(bytes), XM_MEMORY | XM_STOP_AT_END), 0);
-    ASSERT_TRUE(waitFor([] {
-        return xm::OutputThread::RunningCount() == 0 && xm::LoopDevice::OpenCount() == 0;
-    }));
+    ASSERT_TRUE(waitFor(
+        [] { return xm::OutputThread::RunningCount() == 0 && xm::LoopDevice::OpenCount() == 0; }));
     expectFullyStopped();
     EXPECT_EQ(xmPlay(nullptr, 0, 0), 0);
 
@@ -209,7 +228,9 @@ TEST_F(XmPlayerTest, VolumeLevelsFollowTheTable) {
     // offline player measures with the table's master volume. A volume set
     // before a start stays in force.
     const std::vector<uint8_t> bytes = toneModule("Volume", 4, 64, 6, 125);
-    struct Row { uint32_t level, masterVolume; };
+    struct Row {
+        uint32_t level, masterVolume;
+    };
     const Row rows[] = {{0, 1}, {13, 2068}, {24, 26029}, {25, 32768}, {200, 32768}};
     for (const Row& row : rows) {
         xm::OfflinePlayer offline;
