@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -33,7 +34,7 @@ WaveOut waveOut;
 
 // The running sum, truncated towards zero and kept within 16 bits.
 int16_t toSample(float value) {
-    if (!(value > -32768.0f)) return -32768;  // also catches NaN from a NaN volume
+    if (value <= -32768.0f) return -32768;
     if (value >= 32767.0f) return 32767;
     return static_cast<int16_t>(value);
 }
@@ -78,7 +79,8 @@ void soundMix(int32_t* count, int16_t* out) {
     }
     for (int c = 0; c < SOUND_CHANNELS; ++c) {
         if (sounds[c] == nullptr) continue;
-        const float volume = channels[c].volume.load();
+        float volume = channels[c].volume.load();
+        if (!std::isfinite(volume)) volume = 0.0f;  // NaN or infinity would poison the sum
         readChannel(c, sounds[c], n * 2);
         for (int32_t k = 0; k < n; ++k) {
             out[k] = toSample(static_cast<float>(out[k]) +
