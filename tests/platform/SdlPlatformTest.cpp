@@ -175,19 +175,30 @@ protected:
         ASSERT_FALSE(baseQuitRequested());
         p = basePlatform();
         for (int i = 0; i < 1000 && pendingEvents() != 0; ++i) p->PumpMessages();
+        // From here on the queue holds only what the test pushes (and quit
+        // events): other windows on the same X server cannot slip focus or
+        // crossing events in between.
+        SDL_SetEventFilter(onlyPushed, nullptr);
         ASSERT_EQ(pendingEvents(), 0);
         recorder()->Log().Clear();
     }
     void TearDown() override {
+        SDL_SetEventFilter(nullptr, nullptr);
         baseShutdown(false);
         SdlPlatformTest::TearDown();
     }
     RecordingRenderer* recorder() { return static_cast<RecordingRenderer*>(baseRenderer()); }
 
+    // Pushed events carry this window id; the platform does not look at it.
+    static constexpr Uint32 PUSHED = 0x7e57;
+    static int SDLCALL onlyPushed(void*, SDL_Event* event) {
+        return event->type == SDL_QUIT || event->window.windowID == PUSHED;
+    }
     static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
     static SDL_Event key(Uint32 type, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
         SDL_Event e{};
         e.type = type;
+        e.key.windowID = PUSHED;
         e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         e.key.keysym.sym = sym;
         e.key.keysym.mod = mod;
@@ -196,6 +207,7 @@ protected:
     static SDL_Event windowEvent(Uint8 what, int data1 = 0, int data2 = 0) {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;
+        e.window.windowID = PUSHED;
         e.window.event = what;
         e.window.data1 = data1;
         e.window.data2 = data2;
@@ -204,12 +216,14 @@ protected:
     static SDL_Event button(Uint32 type, Uint8 which) {
         SDL_Event e{};
         e.type = type;
+        e.button.windowID = PUSHED;
         e.button.button = which;
         return e;
     }
     static SDL_Event wheel(int y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL) {
         SDL_Event e{};
         e.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = PUSHED;
         e.wheel.y = y;
         e.wheel.direction = direction;
         return e;
@@ -293,6 +307,7 @@ TEST_F(PumpTest, ResizeSetsTheViewportOnly) {
 TEST_F(PumpTest, PointerButtonsAndWheel) {
     SDL_Event motion{};
     motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = PUSHED;
     motion.motion.x = 123;
     motion.motion.y = 45;
     push(motion);
