@@ -30,7 +30,9 @@ Font::~Font() {
     if (impl->library) FT_Done_FreeType(impl->library);
 }
 
-bool Font::ok() const { return impl->face != nullptr; }
+bool Font::ok() const {
+    return impl->face != nullptr;
+}
 
 namespace {
 
@@ -44,7 +46,8 @@ struct Flattener {
 
     void lineTo(Pt p) {
         Contour& c = shape.back();
-        if (!c.empty() && std::fabs(c.back().x - p.x) < 1e-3f && std::fabs(c.back().y - p.y) < 1e-3f)
+        if (!c.empty() && std::fabs(c.back().x - p.x) < 1e-3f &&
+            std::fabs(c.back().y - p.y) < 1e-3f)
             return;
         c.push_back(p);
         last = p;
@@ -81,10 +84,10 @@ struct Flattener {
                                   std::hypot(p3.x - p2.x, p3.y - p2.y));
         for (int i = 1; i <= n; ++i) {
             const float t = float(i) / n, u = 1 - t;
-            self->lineTo({u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x +
-                              t * t * t * p3.x,
-                          u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y +
-                              t * t * t * p3.y});
+            self->lineTo(
+                {u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x,
+                 u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y +
+                     t * t * t * p3.y});
         }
         return 0;
     }
@@ -151,7 +154,8 @@ GlyphBitmap Font::bitmap(char c, int pixelWidth, int pixelHeight) const {
     g.bits.assign(size_t(g.width) * g.rows, 0);
     for (int y = 0; y < g.rows; ++y)
         for (int x = 0; x < g.width; ++x)
-            g.bits[size_t(y) * g.width + x] = (bm.buffer[y * bm.pitch + (x >> 3)] >> (7 - (x & 7))) & 1;
+            g.bits[size_t(y) * g.width + x] =
+                (bm.buffer[y * bm.pitch + (x >> 3)] >> (7 - (x & 7))) & 1;
     return g;
 }
 

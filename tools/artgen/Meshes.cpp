@@ -15,11 +15,21 @@ namespace {
 struct V3 {
     float x, y, z;
 };
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(V3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 cross3(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+V3 operator+(V3 a, V3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+V3 operator-(V3 a, V3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 operator*(V3 a, float k) {
+    return {a.x * k, a.y * k, a.z * k};
+}
+float dot(V3 a, V3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+V3 cross3(V3 a, V3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 V3 normalize(V3 a) {
     const float l = std::sqrt(dot(a, a));
     return l > 0 ? a * (1.0f / l) : a;
@@ -69,22 +79,22 @@ struct Builder {
 // Letters
 
 // Where the word stands (world units).
-constexpr float WORD_WIDTH = 13.6f;     // from the left of "d" to the right of "v"
-constexpr float BASELINE_Y = -2.45f;    // baseline height at the front face
-constexpr float FRONT_Z = -15.55f;      // front face at the baseline
-constexpr float DEPTH = 0.95f;          // letter thickness
-constexpr float LEAN = 0.45f;           // radians the letters lean towards the viewer
-constexpr float BEVEL = 0.075f;         // bevel width and depth
-constexpr float ARC_PERIOD = 1.6f;      // side texture repeat along the outline
-constexpr float SMOOTH_COS = 0.80f;     // edges meeting flatter than this share normals
+constexpr float WORD_WIDTH = 13.6f;   // from the left of "d" to the right of "v"
+constexpr float BASELINE_Y = -2.45f;  // baseline height at the front face
+constexpr float FRONT_Z = -15.55f;    // front face at the baseline
+constexpr float DEPTH = 0.95f;        // letter thickness
+constexpr float LEAN = 0.45f;         // radians the letters lean towards the viewer
+constexpr float BEVEL = 0.075f;       // bevel width and depth
+constexpr float ARC_PERIOD = 1.6f;    // side texture repeat along the outline
+constexpr float SMOOTH_COS = 0.80f;   // edges meeting flatter than this share normals
 
 // One contour of a letter in the letter plane (world units, x to the right
 // as read, y up), with what the extrusion needs per vertex.
 struct Ring {
-    std::vector<Pt> p;      // outline
-    std::vector<Pt> inset;  // outline moved into the letter by BEVEL
-    std::vector<Pt> en;     // outward normal of edge i -> i+1
-    std::vector<float> arc; // outline length up to vertex i
+    std::vector<Pt> p;       // outline
+    std::vector<Pt> inset;   // outline moved into the letter by BEVEL
+    std::vector<Pt> en;      // outward normal of edge i -> i+1
+    std::vector<float> arc;  // outline length up to vertex i
 };
 
 Ring makeRing(const Contour& c) {
@@ -106,7 +116,10 @@ Ring makeRing(const Contour& c) {
         const Pt e0 = r.en[(i + n - 1) % n], e1 = r.en[i];
         Pt m{e0.x + e1.x, e0.y + e1.y};
         const float ml = std::hypot(m.x, m.y);
-        if (ml < 1e-4f) m = e1; else m = {m.x / ml, m.y / ml};
+        if (ml < 1e-4f)
+            m = e1;
+        else
+            m = {m.x / ml, m.y / ml};
         const float cosHalf = std::max(m.x * e1.x + m.y * e1.y, 0.34f);
         const float d = BEVEL / cosHalf;
         r.inset[i] = {c[i].x - m.x * d, c[i].y - m.y * d};
@@ -133,7 +146,8 @@ std::vector<MeshVert> logoMesh(const Font& font) {
     const Shape em = font.outline("divizev", -0.015f, 0.0f, &widthEm);
     float minX = 1e9f, maxX = -1e9f, maxY = -1e9f;
     for (const Contour& c : em)
-        for (Pt p : c) minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), maxY = std::max(maxY, p.y);
+        for (Pt p : c)
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), maxY = std::max(maxY, p.y);
     const float scale = WORD_WIDTH / (maxX - minX);
     const float centre = (minX + maxX) * 0.5f;
     // The front gradient: the top of the tallest letter at the band's top,
@@ -158,7 +172,9 @@ std::vector<MeshVert> logoMesh(const Font& font) {
     const V3 back{0, std::sin(LEAN), std::cos(LEAN)};
     const V3 origin{0, BASELINE_Y, FRONT_Z};
     auto world = [&](Pt p, float z) { return origin + V3{-p.x, 0, 0} + up * p.y + back * z; };
-    auto worldN = [&](float nx, float ny, float nz) { return normalize(V3{-nx, 0, 0} + up * ny + back * nz); };
+    auto worldN = [&](float nx, float ny, float nz) {
+        return normalize(V3{-nx, 0, 0} + up * ny + back * nz);
+    };
     const float faceU0 = -WORD_WIDTH * 0.5f;
 
     Builder b;
@@ -191,16 +207,20 @@ std::vector<MeshVert> logoMesh(const Font& font) {
                 const V3 fa = worldN(na.x, na.y, -1), fb = worldN(nb.x, nb.y, -1);
                 const V3 ka = worldN(na.x, na.y, 1), kb = worldN(nb.x, nb.y, 1);
                 // front bevel: inset at the face to the outline one bevel deep
-                b.quad({world(r.inset[i], 0), fa, ua, BEVEL_V0}, {world(r.inset[j], 0), fb, ub, BEVEL_V0},
-                       {world(r.p[j], BEVEL), fb, ub, BEVEL_V1}, {world(r.p[i], BEVEL), fa, ua, BEVEL_V1});
+                b.quad({world(r.inset[i], 0), fa, ua, BEVEL_V0},
+                       {world(r.inset[j], 0), fb, ub, BEVEL_V0},
+                       {world(r.p[j], BEVEL), fb, ub, BEVEL_V1},
+                       {world(r.p[i], BEVEL), fa, ua, BEVEL_V1});
                 // side wall
-                b.quad({world(r.p[i], BEVEL), sa, ua, SIDE_V0}, {world(r.p[j], BEVEL), sb, ub, SIDE_V0},
+                b.quad({world(r.p[i], BEVEL), sa, ua, SIDE_V0},
+                       {world(r.p[j], BEVEL), sb, ub, SIDE_V0},
                        {world(r.p[j], DEPTH - BEVEL), sb, ub, SIDE_V1},
                        {world(r.p[i], DEPTH - BEVEL), sa, ua, SIDE_V1});
                 // back bevel
                 b.quad({world(r.p[i], DEPTH - BEVEL), ka, ua, BEVEL_V1},
                        {world(r.p[j], DEPTH - BEVEL), kb, ub, BEVEL_V1},
-                       {world(r.inset[j], DEPTH), kb, ub, BEVEL_V0}, {world(r.inset[i], DEPTH), ka, ua, BEVEL_V0});
+                       {world(r.inset[j], DEPTH), kb, ub, BEVEL_V0},
+                       {world(r.inset[i], DEPTH), ka, ua, BEVEL_V0});
             }
         }
     }
@@ -227,9 +247,11 @@ std::vector<MeshVert> ballMesh() {
     auto vertex = [&](int slice, int stack) {
         const double lon = 2.0 * M_PI * slice / BALL_SLICES;
         const double lat = M_PI * stack / BALL_STACKS;  // 0 at the top pole
-        const V3 n0{float(std::sin(lat) * std::cos(lon)), float(std::cos(lat)), float(std::sin(lat) * std::sin(lon))};
+        const V3 n0{float(std::sin(lat) * std::cos(lon)), float(std::cos(lat)),
+                    float(std::sin(lat) * std::sin(lon))};
         const V3 n{ct * n0.x - st * n0.y, st * n0.x + ct * n0.y, n0.z};
-        return Vtx{BALL_CENTRE + n * BALL_RADIUS, n, float(slice) / BALL_SLICES, float(stack) / BALL_STACKS};
+        return Vtx{BALL_CENTRE + n * BALL_RADIUS, n, float(slice) / BALL_SLICES,
+                   float(stack) / BALL_STACKS};
     };
     Builder b;
     for (int stack = 0; stack < BALL_STACKS; ++stack) {

@@ -19,7 +19,7 @@ constexpr float MODEL_RX = 0.14279966f;
 
 // The texture bands of uv_letters.tga the letter faces map into (v, top = 0).
 constexpr float FRONT_V0 = 0.03f, FRONT_V1 = 0.47f;  // front and back faces
-constexpr float FRONT_HORIZON = 0.6f;                 // gradient split, fraction of the band
+constexpr float FRONT_HORIZON = 0.6f;                // gradient split, fraction of the band
 constexpr float BEVEL_V0 = 0.53f, BEVEL_V1 = 0.72f;  // bevels, inner edge to outer edge
 constexpr float SIDE_V0 = 0.77f, SIDE_V1 = 0.98f;    // side walls, front to back
 

@@ -37,7 +37,8 @@ Rgba ramp(const std::vector<Stop>& stops, float t) {
     if (t <= stops.front().t) return stops.front().c;
     for (size_t i = 1; i < stops.size(); ++i)
         if (t <= stops[i].t)
-            return mix(stops[i - 1].c, stops[i].c, (t - stops[i - 1].t) / (stops[i].t - stops[i - 1].t));
+            return mix(stops[i - 1].c, stops[i].c,
+                       (t - stops[i - 1].t) / (stops[i].t - stops[i - 1].t));
     return stops.back().c;
 }
 
@@ -45,15 +46,21 @@ Rgba ramp(const std::vector<Stop>& stops, float t) {
 // letters (0) to the baseline (1), `h` is where the horizon line sits.
 Rgba chrome(float t, float h) {
     if (t < h)
-        return ramp({{0.0f, hex(0x14104a)}, {0.35f * h, hex(0x3a58c8)}, {0.8f * h, hex(0xa8c8ff)},
+        return ramp({{0.0f, hex(0x14104a)},
+                     {0.35f * h, hex(0x3a58c8)},
+                     {0.8f * h, hex(0xa8c8ff)},
                      {h, hex(0xffffff)}},
                     t);
-    return ramp({{h, hex(0x3a0c2a)}, {h + 0.12f * (1 - h), hex(0x8a1c3a)},
-                 {h + 0.55f * (1 - h), hex(0xff7a1a)}, {1.0f, hex(0xffe884)}},
+    return ramp({{h, hex(0x3a0c2a)},
+                 {h + 0.12f * (1 - h), hex(0x8a1c3a)},
+                 {h + 0.55f * (1 - h), hex(0xff7a1a)},
+                 {1.0f, hex(0xffe884)}},
                 t);
 }
 
-Shape one(Contour c) { return Shape{std::move(c)}; }
+Shape one(Contour c) {
+    return Shape{std::move(c)};
+}
 
 }  // namespace
 
@@ -71,7 +78,9 @@ tgaw::Picture letterTexture() {
         }
         if (v < 0.75f) {  // bevels: a bright golden rim, brightest at the face
             const float t = std::clamp((v - BEVEL_V0) / (BEVEL_V1 - BEVEL_V0), 0.0f, 1.0f);
-            return ramp({{0.0f, hex(0xfff6d0)}, {0.35f, hex(0xffd050)}, {0.8f, hex(0xd07a10)},
+            return ramp({{0.0f, hex(0xfff6d0)},
+                         {0.35f, hex(0xffd050)},
+                         {0.8f, hex(0xd07a10)},
                          {1.0f, hex(0x8a3a08)}},
                         t);
         }
@@ -81,7 +90,8 @@ tgaw::Picture letterTexture() {
         Rgba col = mix(hex(0x5a1a78), hex(0x1c0838), t);
         const float seam = std::exp(-std::pow((t - 0.12f) / 0.05f, 2.0f));
         col = mix(col, hex(0xff4fb8), seam * 0.9f);
-        const float stripe = smooth(0.92f, 0.97f, 0.5f + 0.5f * std::cos(u * 2.0f * float(M_PI) * 8.0f));
+        const float stripe =
+            smooth(0.92f, 0.97f, 0.5f + 0.5f * std::cos(u * 2.0f * float(M_PI) * 8.0f));
         col = mix(col, hex(0x8a4ad0), stripe * 0.5f * (1 - seam));
         return col;
     });
@@ -190,7 +200,8 @@ tgaw::Picture glyphSheet(const Font& mono) {
                 // a warm white, slightly golden towards the bottom of the band
                 const float bandPos = std::fmod(float(gy), G / 12.0f) / 19.0f;
                 const Rgba c = mix(hex(0xffffff), hex(0xffd36a), smooth(0.35f, 0.9f, bandPos));
-                p[0] = uint8_t(c.r * 255), p[1] = uint8_t(c.g * 255), p[2] = uint8_t(c.b * 255), p[3] = 255;
+                p[0] = uint8_t(c.r * 255), p[1] = uint8_t(c.g * 255), p[2] = uint8_t(c.b * 255),
+                p[3] = 255;
                 continue;
             }
             bool edge = false;
@@ -228,24 +239,29 @@ tgaw::Picture borderPicture() {
     const Contour outerLine = roundedRectangle(3.0f, 3.0f, SCREEN_W - 6.0f, SCREEN_H - 6.0f, 6.0f);
     const Contour outerLine2 = roundedRectangle(4.2f, 4.2f, SCREEN_W - 8.4f, SCREEN_H - 8.4f, 5.0f);
     c.fill(Shape{outerLine, reversed(outerLine2)}, hex(0x40e8ff, 0.9f));
-    const Contour glowIn = roundedRectangle(T - 1.6f, T - 1.6f, SCREEN_W - 2 * T + 3.2f, SCREEN_H - 2 * T + 3.2f, 15.5f);
+    const Contour glowIn = roundedRectangle(T - 1.6f, T - 1.6f, SCREEN_W - 2 * T + 3.2f,
+                                            SCREEN_H - 2 * T + 3.2f, 15.5f);
     c.fill(Shape{glowIn, reversed(inner)}, hex(0xff4fb0));
     // studs along the edges and ornaments in the corners
     for (float x = 40.0f; x < SCREEN_W - 30.0f; x += 40.0f) {
         for (float y : {T * 0.5f + 0.6f, SCREEN_H - T * 0.5f - 0.6f}) {
-            c.fill(one({{x, y - 2.6f}, {x + 2.6f, y}, {x, y + 2.6f}, {x - 2.6f, y}}), hex(0xffd050));
+            c.fill(one({{x, y - 2.6f}, {x + 2.6f, y}, {x, y + 2.6f}, {x - 2.6f, y}}),
+                   hex(0xffd050));
         }
     }
     for (float y = 40.0f; y < SCREEN_H - 30.0f; y += 40.0f) {
         for (float x : {T * 0.5f + 0.6f, SCREEN_W - T * 0.5f - 0.6f}) {
-            c.fill(one({{x, y - 2.6f}, {x + 2.6f, y}, {x, y + 2.6f}, {x - 2.6f, y}}), hex(0xffd050));
+            c.fill(one({{x, y - 2.6f}, {x + 2.6f, y}, {x, y + 2.6f}, {x - 2.6f, y}}),
+                   hex(0xffd050));
         }
     }
     for (float cx : {T, SCREEN_W - T}) {
         for (float cy : {T, SCREEN_H - T}) {
             c.fill(one(ellipse(cx, cy, 10.0f, 10.0f)), hex(0x12061e));
-            c.fill(Shape{ellipse(cx, cy, 9.0f, 9.0f), reversed(ellipse(cx, cy, 7.4f, 7.4f))}, hex(0xff4fb0));
-            c.fill(one({{cx, cy - 5.5f}, {cx + 5.5f, cy}, {cx, cy + 5.5f}, {cx - 5.5f, cy}}), hex(0xffd050));
+            c.fill(Shape{ellipse(cx, cy, 9.0f, 9.0f), reversed(ellipse(cx, cy, 7.4f, 7.4f))},
+                   hex(0xff4fb0));
+            c.fill(one({{cx, cy - 5.5f}, {cx + 5.5f, cy}, {cx, cy + 5.5f}, {cx - 5.5f, cy}}),
+                   hex(0xffd050));
             c.fill(one(ellipse(cx, cy, 1.6f, 1.6f)), hex(0xfff6d0));
         }
     }
@@ -262,7 +278,8 @@ tgaw::Picture arrowPicture() {
     const Pt p0{90, 8}, p1{86, 66}, p2{26, 68};
     for (int i = 0; i <= 40; ++i) {
         const float t = float(i) / 40, u = 1 - t;
-        shaft.push_back({u * u * p0.x + 2 * u * t * p1.x + t * t * p2.x, u * u * p0.y + 2 * u * t * p1.y + t * t * p2.y});
+        shaft.push_back({u * u * p0.x + 2 * u * t * p1.x + t * t * p2.x,
+                         u * u * p0.y + 2 * u * t * p1.y + t * t * p2.y});
     }
     const Contour head{{3, 68}, {30, 50}, {26, 68}, {30, 86}};
     auto grownHead = [&](float k) {
@@ -271,10 +288,13 @@ tgaw::Picture arrowPicture() {
         return h;
     };
     // shadow, dark outline, fill, highlight
-    c.fill(transformed(Shape{thickLine(shaft, 8.0f), grownHead(1.3f)}, 1, 0, 3, 0, 1, 3), hex(0x000000, 0.45f));
+    c.fill(transformed(Shape{thickLine(shaft, 8.0f), grownHead(1.3f)}, 1, 0, 3, 0, 1, 3),
+           hex(0x000000, 0.45f));
     c.fill(Shape{thickLine(shaft, 8.0f), grownHead(1.3f)}, hex(0x1a0630));
     const Mask body = c.coverage(Shape{thickLine(shaft, 5.0f), head});
-    c.paint(body, [](float x, float y) { return mix(hex(0xfff070), hex(0xff8a20), smooth(10, 90, y * 0.4f + (100 - x) * 0.6f)); });
+    c.paint(body, [](float x, float y) {
+        return mix(hex(0xfff070), hex(0xff8a20), smooth(10, 90, y * 0.4f + (100 - x) * 0.6f));
+    });
     std::vector<Pt> shine(shaft.begin() + 2, shaft.end() - 6);
     for (Pt& p : shine) p = {p.x - 1.6f, p.y - 1.6f};
     c.fill(one(thickLine(shine, 1.2f)), hex(0xffffff, 0.8f));
@@ -302,8 +322,11 @@ tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif) {
     // Sky and ground.
     c.background([](float x, float y) {
         if (y < HORIZON) {
-            return ramp({{0.0f, hex(0x07041c)}, {150.0f, hex(0x1c0a40)}, {240.0f, hex(0x4a1060)},
-                         {285.0f, hex(0xa02070)}, {300.0f, hex(0xff6a48)}},
+            return ramp({{0.0f, hex(0x07041c)},
+                         {150.0f, hex(0x1c0a40)},
+                         {240.0f, hex(0x4a1060)},
+                         {285.0f, hex(0xa02070)},
+                         {300.0f, hex(0xff6a48)}},
                         y);
         }
         // a dark floor with a perspective grid towards (325, HORIZON)
@@ -315,7 +338,8 @@ tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif) {
         const float gx = (x - 325.0f) / (depth + 0.02f) / 60.0f;
         const float fx = gx - std::floor(gx);
         const float lineX = std::min(fx, 1 - fx) * 60.0f * (depth + 0.02f);
-        const float line = std::max(std::exp(-lineZ * lineZ / 0.6f), std::exp(-lineX * lineX / 0.6f));
+        const float line =
+            std::max(std::exp(-lineZ * lineZ / 0.6f), std::exp(-lineX * lineX / 0.6f));
         const float fade = 0.25f + 0.2f * smooth(0.0f, 1.0f, depth);
         col = mix(col, hex(0xd03aa8), line * fade);
         // horizon haze
@@ -354,9 +378,12 @@ tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif) {
     {
         Lcg m{3};
         Contour ridge{{-5, HORIZON + 1}};
-        for (float x = -5; x <= QUAD_W + 5; x += 14) ridge.push_back({x, HORIZON - m.range(2, 22) * (x < 330 ? 1.0f : 0.6f)});
+        for (float x = -5; x <= QUAD_W + 5; x += 14)
+            ridge.push_back({x, HORIZON - m.range(2, 22) * (x < 330 ? 1.0f : 0.6f)});
         ridge.push_back({QUAD_W + 5, HORIZON + 1});
-        c.paint(c.coverage(one(ridge)), [](float, float y) { return mix(hex(0x2a0c3c), hex(0x5a1450), smooth(HORIZON - 22, HORIZON, y)); });
+        c.paint(c.coverage(one(ridge)), [](float, float y) {
+            return mix(hex(0x2a0c3c), hex(0x5a1450), smooth(HORIZON - 22, HORIZON, y));
+        });
         c.fill(one(rectangle(-5, HORIZON - 0.6f, QUAD_W + 10, 1.4f)), hex(0xff8aa0));
     }
 
@@ -367,12 +394,16 @@ tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif) {
     for (int i = 0; i < 140; ++i) {
         const float x = rng.range(16, 624), y = rng.range(16, 296);
         if (x < 300 && y > 100 && y < 185) continue;
-        const float a = rng.range(0, 6.283f), len = rng.range(2.0f, 4.0f), wid = rng.range(0.8f, 1.6f);
-        const Rgba colours[5] = {hex(0xff4fb0), hex(0x40e8ff), hex(0xfff070), hex(0x7aff7a), hex(0xb070ff)};
+        const float a = rng.range(0, 6.283f), len = rng.range(2.0f, 4.0f),
+                    wid = rng.range(0.8f, 1.6f);
+        const Rgba colours[5] = {hex(0xff4fb0), hex(0x40e8ff), hex(0xfff070), hex(0x7aff7a),
+                                 hex(0xb070ff)};
         const Rgba col = colours[int(rng.next() * 5) % 5];
         const float ca = std::cos(a), sa = std::sin(a);
-        c.fill(one({{x - ca * len + sa * wid, y - sa * len - ca * wid}, {x + ca * len + sa * wid, y + sa * len - ca * wid},
-                    {x + ca * len - sa * wid, y + sa * len + ca * wid}, {x - ca * len - sa * wid, y - sa * len + ca * wid}}),
+        c.fill(one({{x - ca * len + sa * wid, y - sa * len - ca * wid},
+                    {x + ca * len + sa * wid, y + sa * len - ca * wid},
+                    {x + ca * len - sa * wid, y + sa * len + ca * wid},
+                    {x - ca * len - sa * wid, y - sa * len + ca * wid}}),
                {col.r, col.g, col.b, 0.85f});
     }
 
@@ -381,21 +412,29 @@ tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif) {
         float x, y, r;
         unsigned colour;
     };
-    for (const Balloon& b : {Balloon{128, 34, 11, 0xb070ff}, Balloon{40, 44, 15, 0xff3f8e}, Balloon{94, 50, 12, 0xffd84a},
-                             Balloon{66, 30, 13, 0x40d8ff}}) {
+    for (const Balloon& b : {Balloon{128, 34, 11, 0xb070ff}, Balloon{40, 44, 15, 0xff3f8e},
+                             Balloon{94, 50, 12, 0xffd84a}, Balloon{66, 30, 13, 0x40d8ff}}) {
         std::vector<Pt> string;
         for (int i = 0; i <= 20; ++i) {
             const float t = float(i) / 20;
-            string.push_back({b.x + 2.5f * std::sin(t * 9.0f) + t * (84 - b.x) * 0.4f, b.y + b.r * 1.2f + t * (96 - b.y - b.r * 1.2f)});
+            string.push_back({b.x + 2.5f * std::sin(t * 9.0f) + t * (84 - b.x) * 0.4f,
+                              b.y + b.r * 1.2f + t * (96 - b.y - b.r * 1.2f)});
         }
         c.fill(one(thickLine(string, 0.6f)), hex(0xd8c8e8, 0.7f));
-        c.fill(one({{b.x, b.y + b.r * 1.1f}, {b.x + 3.0f, b.y + b.r * 1.3f + 2}, {b.x - 3.0f, b.y + b.r * 1.3f + 2}}), hex(b.colour));
+        c.fill(one({{b.x, b.y + b.r * 1.1f},
+                    {b.x + 3.0f, b.y + b.r * 1.3f + 2},
+                    {b.x - 3.0f, b.y + b.r * 1.3f + 2}}),
+               hex(b.colour));
         const Rgba base = hex(b.colour);
-        c.paint(c.coverage(one(ellipse(b.x, b.y, b.r, b.r * 1.2f, 60))), [b, base](float x, float y) {
-            const float d = std::hypot(x - (b.x - b.r * 0.35f), y - (b.y - b.r * 0.45f)) / (b.r * 1.6f);
-            return mix(mix(base, hex(0xffffff), 0.55f), mix(base, hex(0x000000), 0.45f), smooth(0.0f, 1.0f, d));
-        });
-        c.fill(one(ellipse(b.x - b.r * 0.38f, b.y - b.r * 0.5f, b.r * 0.18f, b.r * 0.3f, 24)), hex(0xffffff, 0.7f));
+        c.paint(c.coverage(one(ellipse(b.x, b.y, b.r, b.r * 1.2f, 60))),
+                [b, base](float x, float y) {
+                    const float d =
+                        std::hypot(x - (b.x - b.r * 0.35f), y - (b.y - b.r * 0.45f)) / (b.r * 1.6f);
+                    return mix(mix(base, hex(0xffffff), 0.55f), mix(base, hex(0x000000), 0.45f),
+                               smooth(0.0f, 1.0f, d));
+                });
+        c.fill(one(ellipse(b.x - b.r * 0.38f, b.y - b.r * 0.5f, b.r * 0.18f, b.r * 0.3f, 24)),
+               hex(0xffffff, 0.7f));
     }
 
     // The group's name in chrome with an extruded shadow and a neon rim,
@@ -417,7 +456,8 @@ tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif) {
         const Shape border = placeText(rim, x0, BASE, size);
         c.glow(c.coverage(border), 14.0f, hex(0xff3fb0, 0.9f));
         for (int k = 9; k >= 1; --k)
-            c.fill(transformed(border, 1, 0, k * 0.7f, 0, 1, k * 0.7f), mix(hex(0x3a0c5a), hex(0x12041e), float(k) / 9));
+            c.fill(transformed(border, 1, 0, k * 0.7f, 0, 1, k * 0.7f),
+                   mix(hex(0x3a0c5a), hex(0x12041e), float(k) / 9));
         c.fill(border, hex(0xfff0fa));
         c.paint(c.coverage(letters), [top](float, float y) {
             const float horizon = (0.76f - 0.547f * 0.5f) / 0.76f;
@@ -431,7 +471,8 @@ tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif) {
         const Shape happy = sans.outline("happy birthday", 0.01f, 0.0f, nullptr);
         const Shape happyRim = sans.outline("happy birthday", 0.01f, 0.06f, nullptr);
         const float size = 30.0f, x = 352.0f, y = 76.0f;
-        const Shape h1 = transformed(placeText(happyRim, x, y, size), 1, shear, -shear * y, 0, 1, 0);
+        const Shape h1 =
+            transformed(placeText(happyRim, x, y, size), 1, shear, -shear * y, 0, 1, 0);
         const Shape h2 = transformed(placeText(happy, x, y, size), 1, shear, -shear * y, 0, 1, 0);
         c.glow(c.coverage(h1), 8.0f, hex(0x40e8ff, 0.9f));
         c.fill(h1, hex(0x0a2a40));
@@ -441,10 +482,12 @@ tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif) {
         const Shape name = serif.outline("vazurud!", 0.0f, 0.0f, &nameEm);
         const Shape nameRim = serif.outline("vazurud!", 0.0f, 0.05f, nullptr);
         const float ns = 58.0f, nx = 612.0f - nameEm * ns, ny = 148.0f;
-        const Shape n1 = transformed(placeText(nameRim, nx, ny, ns), 1, shear, -shear * ny, 0, 1, 0);
+        const Shape n1 =
+            transformed(placeText(nameRim, nx, ny, ns), 1, shear, -shear * ny, 0, 1, 0);
         const Shape n2 = transformed(placeText(name, nx, ny, ns), 1, shear, -shear * ny, 0, 1, 0);
         c.glow(c.coverage(n1), 12.0f, hex(0xff3fb0, 1.0f));
-        for (int k = 5; k >= 1; --k) c.fill(transformed(n1, 1, 0, k * 0.6f, 0, 1, k * 0.6f), hex(0x2a0630));
+        for (int k = 5; k >= 1; --k)
+            c.fill(transformed(n1, 1, 0, k * 0.6f, 0, 1, k * 0.6f), hex(0x2a0630));
         c.fill(n1, hex(0x2a0630));
         c.paint(c.coverage(n2), [ny, ns](float, float y) {
             return mix(hex(0xffd6f0), hex(0xff3f9e), smooth(ny - ns * 0.55f, ny, y));

@@ -73,6 +73,8 @@ Shape transformed(const Shape& s, float a, float b, float c, float d, float e, f
 
 Mask intersect(Mask a, const Mask& b) {
     for (size_t i = 0; i < a.cov.size() && i < b.cov.size(); ++i) a.cov[i] *= b.cov[i];
+    a.x0 = std::max(a.x0, b.x0), a.y0 = std::max(a.y0, b.y0);
+    a.x1 = std::max(a.x0, std::min(a.x1, b.x1)), a.y1 = std::max(a.y0, std::min(a.y1, b.y1));
     return a;
 }
 
@@ -114,10 +116,13 @@ Mask Canvas::coverage(const Shape& shape) const {
     m.height = h;
     m.cov.assign(size_t(w) * h, 0.0f);
     std::vector<Edge> edges;
+    float minX = float(w), maxX = 0, minY = float(h), maxY = 0;
     for (const Contour& c : shape) {
         for (size_t i = 0; i < c.size(); ++i) {
             const Pt a = c[i], b = c[(i + 1) % c.size()];
             const float ay = a.y * sy, by = b.y * sy;
+            minX = std::min(minX, a.x * sx), maxX = std::max(maxX, a.x * sx);
+            minY = std::min(minY, ay), maxY = std::max(maxY, ay);
             if (ay == by) continue;
             if (ay < by)
                 edges.push_back({a.x * sx, ay, b.x * sx, by, 1});
@@ -126,13 +131,17 @@ Mask Canvas::coverage(const Shape& shape) const {
         }
     }
     if (edges.empty()) return m;
+    m.x0 = std::clamp(int(std::floor(minX)), 0, w);
+    m.x1 = std::clamp(int(std::ceil(maxX)) + 1, m.x0, w);
+    m.y0 = std::clamp(int(std::floor(minY)), 0, h);
+    m.y1 = std::clamp(int(std::ceil(maxY)) + 1, m.y0, h);
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
 
     constexpr int SUB = 4;
     std::vector<std::pair<float, int>> xs;
     std::vector<const Edge*> active;
     size_t next = 0;
-    for (int y = 0; y < h; ++y) {
+    for (int y = m.y0; y < m.y1; ++y) {
         float* row = &m.cov[size_t(y) * w];
         for (int s = 0; s < SUB; ++s) {
             const float sy0 = float(y) + (float(s) + 0.5f) / SUB;
@@ -154,14 +163,14 @@ Mask Canvas::coverage(const Shape& shape) const {
                 if (winding != 0) addSpan(row, w, xs[i].first, xs[i + 1].first, 1.0f / SUB);
             }
         }
-        for (int x = 0; x < w; ++x) row[x] = std::min(row[x], 1.0f);
+        for (int x = m.x0; x < m.x1; ++x) row[x] = std::min(row[x], 1.0f);
     }
     return m;
 }
 
 void Canvas::paint(const Mask& mask, const std::function<Rgba(float, float)>& color) {
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
+    for (int y = mask.y0; y < mask.y1; ++y) {
+        for (int x = mask.x0; x < mask.x1; ++x) {
             const float c = mask.at(x, y);
             if (c <= 0.0f) continue;
             Rgba s = color((float(x) + 0.5f) / sx, (float(y) + 0.5f) / sy);
@@ -182,7 +191,8 @@ void Canvas::fill(const Shape& shape, Rgba color) {
 
 void Canvas::background(const std::function<Rgba(float, float)>& color) {
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) px(x, y) = color((float(x) + 0.5f) / sx, (float(y) + 0.5f) / sy);
+        for (int x = 0; x < w; ++x)
+            px(x, y) = color((float(x) + 0.5f) / sx, (float(y) + 0.5f) / sy);
 }
 
 void Canvas::glow(const Mask& mask, float radius, Rgba color) {
@@ -210,6 +220,7 @@ void Canvas::glow(const Mask& mask, float radius, Rgba color) {
         }
     }
     for (float& c : m.cov) c = std::min(1.0f, c * color.a);
+    m.x0 = 0, m.y0 = 0, m.x1 = w, m.y1 = h;
     paint(m, [color](float, float) { return Rgba{color.r, color.g, color.b, 1.0f}; });
 }
 

@@ -37,6 +37,7 @@ Shape transformed(const Shape& s, float a, float b, float c, float d, float e, f
 // Per-pixel coverage (0..1) of a shape.
 struct Mask {
     int width = 0, height = 0;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the pixels outside [x0, x1) x [y0, y1) are 0
     std::vector<float> cov;
     float at(int x, int y) const { return cov[size_t(y) * width + x]; }
 };

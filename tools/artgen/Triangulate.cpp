@@ -27,7 +27,9 @@ bool insideTriangle(Pt p, Pt a, Pt b, Pt c) {
     return cross(a, b, p) >= 0 && cross(b, c, p) >= 0 && cross(c, a, p) >= 0;
 }
 
-bool same(Pt a, Pt b) { return a.x == b.x && a.y == b.y; }
+bool same(Pt a, Pt b) {
+    return a.x == b.x && a.y == b.y;
+}
 
 bool pointInContour(Pt p, const Contour& c) {
     bool in = false;
@@ -78,7 +80,8 @@ void bridgeHole(Contour& poly, const Contour& hole) {
             const Pt prev = poly[(i + poly.size() - 1) % poly.size()];
             const Pt next = poly[(i + 1) % poly.size()];
             if (cross(prev, q, next) > 0) continue;  // convex
-            const bool inTri = (p.y > m.y) ? insideTriangle(q, m, i0, p) : insideTriangle(q, m, p, i0);
+            const bool inTri =
+                (p.y > m.y) ? insideTriangle(q, m, i0, p) : insideTriangle(q, m, p, i0);
             if (!inTri) continue;
             const double angle = std::atan2(std::fabs(double(q.y) - m.y), double(q.x) - m.x);
             if (angle < bestAngle) bestAngle = angle, candidate = i;
@@ -95,7 +98,8 @@ void bridgeHole(Contour& poly, const Contour& hole) {
 
 }  // namespace
 
-std::vector<std::array<Pt, 3>> triangulate(const Contour& outerIn, const std::vector<Contour>& holesIn) {
+std::vector<std::array<Pt, 3>> triangulate(const Contour& outerIn,
+                                           const std::vector<Contour>& holesIn) {
     std::vector<std::array<Pt, 3>> tris;
     Contour poly = outerIn;
     if (poly.size() < 3) return tris;
@@ -152,7 +156,8 @@ std::vector<std::array<Pt, 3>> triangulate(const Contour& outerIn, const std::ve
                 if (area > bestArea) bestArea = area, best = k;
             }
             if (bestArea > 0)
-                tris.push_back({poly[idx[(best + n - 1) % n]], poly[idx[best]], poly[idx[(best + 1) % n]]});
+                tris.push_back(
+                    {poly[idx[(best + n - 1) % n]], poly[idx[best]], poly[idx[(best + 1) % n]]});
             idx.erase(idx.begin() + long(best));
         }
     }

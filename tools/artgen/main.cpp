@@ -1,8 +1,9 @@
 // artgen: writes the demo's meshes and images into a data folder, the same
 // bytes on every run. Usage: artgen <data dir> <font dir>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
 
 #include "tools/artgen/Glyphs.h"
 #include "tools/artgen/Meshes.h"

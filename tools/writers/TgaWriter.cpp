@@ -6,7 +6,9 @@
 namespace tgaw {
 
 Picture::Picture(int w, int h, int bits)
-    : width(w), height(h), bitsPerPixel(bits),
+    : width(w),
+      height(h),
+      bitsPerPixel(bits),
       pixels(w > 0 && h > 0 ? size_t(w) * size_t(h) * size_t(bits / 8) : 0, 0) {}
 
 std::vector<uint8_t> encodeTga(const Picture& picture) {

@@ -12,7 +12,7 @@ namespace tgaw {
 struct Picture {
     int width = 0;
     int height = 0;
-    int bitsPerPixel = 32;       // 24 or 32
+    int bitsPerPixel = 32;        // 24 or 32
     std::vector<uint8_t> pixels;  // width * height * bitsPerPixel / 8 bytes
 
     Picture() = default;

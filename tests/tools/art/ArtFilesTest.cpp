@@ -39,10 +39,10 @@ TEST(ArtFiles, EveryImageLoadsWithItsIntendedSizeAndDepth) {
         int width, height, bits;
     };
     const Case cases[] = {
-        {"font2.tga", 512, 512, 32},      {"uv_letters.tga", 512, 512, 24},
-        {"uv_boing.tga", 512, 256, 24},   {"uv_plane.tga", 256, 256, 24},
-        {"border.tga", 1024, 1024, 32},   {"arrow.tga", 256, 256, 32},
-        {"arrow2.tga", 64, 32, 32},       {"vuz_logo_final_1024.tga", 1024, 1024, 24},
+        {"font2.tga", 512, 512, 32},    {"uv_letters.tga", 512, 512, 24},
+        {"uv_boing.tga", 512, 256, 24}, {"uv_plane.tga", 256, 256, 24},
+        {"border.tga", 1024, 1024, 32}, {"arrow.tga", 256, 256, 32},
+        {"arrow2.tga", 64, 32, 32},     {"vuz_logo_final_1024.tga", 1024, 1024, 24},
     };
     for (const Case& c : cases) {
         LogCapture log;
@@ -67,7 +67,8 @@ TEST(ArtFiles, EveryMeshLoadsAsATriangleListWithUnitNormals) {
         int bad = 0;
         for (int i = 0; i < mesh->vertCount; ++i) {
             const MeshVert& v = mesh->verts[i];
-            const float len = std::sqrt(v.normal.x * v.normal.x + v.normal.y * v.normal.y + v.normal.z * v.normal.z);
+            const float len = std::sqrt(v.normal.x * v.normal.x + v.normal.y * v.normal.y +
+                                        v.normal.z * v.normal.z);
             if (!std::isfinite(v.position.x + v.position.y + v.position.z + v.u + v.v) ||
                 std::fabs(len - 1.0f) > 1e-3f)
                 ++bad;
@@ -88,9 +89,9 @@ TEST(ArtFiles, OverlaysAreOpaqueWhereTheyDrawAndClearElsewhere) {
     auto at = [&](float ux, float uy) {
         return alphaAt(border, int(ux / 650.0f * border->width), int(uy / 487.5f * border->height));
     };
-    EXPECT_EQ(at(320, 240), 0);   // middle
+    EXPECT_EQ(at(320, 240), 0);  // middle
     EXPECT_EQ(at(120, 300), 0);
-    EXPECT_EQ(at(2, 240), 255);   // left, right, top and bottom edges
+    EXPECT_EQ(at(2, 240), 255);  // left, right, top and bottom edges
     EXPECT_EQ(at(637, 240), 255);
     EXPECT_EQ(at(320, 2), 255);
     EXPECT_EQ(at(320, 477), 255);
@@ -136,9 +137,15 @@ std::vector<P3> worldPoints(const Mesh* mesh) {
 struct View {
     P3 eye, forward, side, up;
 };
-P3 sub(P3 a, P3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double dot(P3 a, P3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-P3 cross(P3 a, P3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+P3 sub(P3 a, P3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double dot(P3 a, P3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+P3 cross(P3 a, P3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 P3 unit(P3 a) {
     const double l = std::sqrt(dot(a, a));
     return {a.x / l, a.y / l, a.z / l};
@@ -165,7 +172,8 @@ View risePose(double c) {
     const double y = -12.5 - 12.25 * c;
     return lookAt({0, -24.5 - 12.25 * c - 0.82 * 4, -22 - 0.82 * 10.5}, {0, y, -15}, {0, 1, 0});
 }
-const View FINAL_POSE = lookAt({0, -12.25 - 0.82 * 4, -22 - 0.82 * 10.5}, {0, -0.25, -15}, {0, 1, 0});
+const View FINAL_POSE =
+    lookAt({0, -12.25 - 0.82 * 4, -22 - 0.82 * 10.5}, {0, -0.25, -15}, {0, 1, 0});
 
 TEST(ArtFraming, FinalPoseShowsTheWholeWordAndTheBall) {
     for (const char* name : {"divizev.bmesh", "ball.bmesh"}) {
@@ -226,7 +234,8 @@ TEST(ArtFraming, BackdropFillsEveryViewOfTheRiseAndStaysBehind) {
     const std::vector<P3> plane = worldPoints(loadMesh("plane.bmesh"));
     double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9, z0 = 1e9, z1 = -1e9;
     for (const P3& p : plane) {
-        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y),
+        y1 = std::max(y1, p.y);
         z0 = std::min(z0, p.z), z1 = std::max(z1, p.z);
     }
     ASSERT_LT(z1 - z0, 1e-3) << "a flat wall facing the cameras";
@@ -238,12 +247,16 @@ TEST(ArtFraming, BackdropFillsEveryViewOfTheRiseAndStaysBehind) {
         const View v = risePose(c);
         for (double sx : {-1.0, 1.0})
             for (double sy : {-1.0, 1.0}) {
-                const P3 dir{v.forward.x + sx * TAN_HALF_FOV * ASPECT * v.side.x + sy * TAN_HALF_FOV * v.up.x,
-                             v.forward.y + sx * TAN_HALF_FOV * ASPECT * v.side.y + sy * TAN_HALF_FOV * v.up.y,
-                             v.forward.z + sx * TAN_HALF_FOV * ASPECT * v.side.z + sy * TAN_HALF_FOV * v.up.z};
+                const P3 dir{v.forward.x + sx * TAN_HALF_FOV * ASPECT * v.side.x +
+                                 sy * TAN_HALF_FOV * v.up.x,
+                             v.forward.y + sx * TAN_HALF_FOV * ASPECT * v.side.y +
+                                 sy * TAN_HALF_FOV * v.up.y,
+                             v.forward.z + sx * TAN_HALF_FOV * ASPECT * v.side.z +
+                                 sy * TAN_HALF_FOV * v.up.z};
                 const double t = (z0 - v.eye.z) / dir.z;
                 const double hx = v.eye.x + t * dir.x, hy = v.eye.y + t * dir.y;
-                EXPECT_TRUE(hx > x0 && hx < x1 && hy > y0 && hy < y1) << "c " << c << " corner " << sx << "," << sy;
+                EXPECT_TRUE(hx > x0 && hx < x1 && hy > y0 && hy < y1)
+                    << "c " << c << " corner " << sx << "," << sy;
             }
     }
 }

@@ -33,8 +33,8 @@ protected:
         ASSERT_TRUE(platform->OpenWindow(W, H, false));
         renderer.Init(W, H);
         LogCapture log;
-        sheet = static_cast<Image*>(
-            resourceManager.Load(RES_IMAGE, (std::string(DIVIZEV_ART_DATA_DIR) + "/images/font2.tga").c_str()));
+        sheet = static_cast<Image*>(resourceManager.Load(
+            RES_IMAGE, (std::string(DIVIZEV_ART_DATA_DIR) + "/images/font2.tga").c_str()));
         ASSERT_NE(sheet->pixels, nullptr) << log.Text();
         sheet->textureId = 0;  // each test has its own context
     }
@@ -49,9 +49,10 @@ protected:
         renderer.Begin2D();
         renderer.SetMaterial(nullptr);
         renderer.BindTexture(image, 0);
-        renderer.DrawQuad(Vec4(x, y, size, size),
-                          Vec4((n - 32) / 16.0f + 1.0f / 128.0f, std::trunc((n - 32) / 16.0f) / 12.0f, 0),
-                          Vec4(1.0f / 16.0f, 2.0f / 27.0f, 0));
+        renderer.DrawQuad(
+            Vec4(x, y, size, size),
+            Vec4((n - 32) / 16.0f + 1.0f / 128.0f, std::trunc((n - 32) / 16.0f) / 12.0f, 0),
+            Vec4(1.0f / 16.0f, 2.0f / 27.0f, 0));
         renderer.End2D();
         return renderer.ReadPixels(0, 0, 0, 0);
     }
@@ -66,7 +67,8 @@ int inkCount(const Image* frame, int x0, int y0, int x1, int y1) {
     int count = 0;
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
-            const uint8_t* p = frame->pixels + (size_t(frame->height - 1 - y) * frame->width + x) * 3;
+            const uint8_t* p =
+                frame->pixels + (size_t(frame->height - 1 - y) * frame->width + x) * 3;
             count += !(p[0] == CLEAR_RGB[0] && p[1] == CLEAR_RGB[1] && p[2] == CLEAR_RGB[2]);
         }
     }
@@ -113,12 +115,14 @@ TEST_P(GlyphSheetGl, GlyphInkStaysInsideItsQuadWithoutNeighbours) {
         const int x0 = 200, y0 = 150;
         const Image* frame = draw(sheet, n, float(x0), float(y0), float(size));
         const std::vector<uint8_t> withNeighbours(frame->pixels, frame->pixels + W * H * 3);
-        EXPECT_GT(inkCount(frame, x0, y0, x0 + size, y0 + size), size * size / 10) << char(n) << " at " << size;
+        EXPECT_GT(inkCount(frame, x0, y0, x0 + size, y0 + size), size * size / 10)
+            << char(n) << " at " << size;
         EXPECT_EQ(inkCount(frame, 0, 0, W, H), inkCount(frame, x0, y0, x0 + size, y0 + size))
             << char(n) << " at " << size << ": ink outside the quad";
         frame = draw(&alone, n, float(x0), float(y0), float(size));
         int differing = 0;
-        for (size_t i = 0; i < withNeighbours.size(); ++i) differing += withNeighbours[i] != frame->pixels[i];
+        for (size_t i = 0; i < withNeighbours.size(); ++i)
+            differing += withNeighbours[i] != frame->pixels[i];
         EXPECT_EQ(differing, 0) << char(n) << " at " << size << ": a neighbour bleeds in";
     }
 }

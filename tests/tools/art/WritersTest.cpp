@@ -39,7 +39,8 @@ TEST(TgaWriter, RefusesWhatTheFormatCannotHold) {
         int w, h, bits;
         size_t bytes;
     };
-    const Case cases[] = {{0, 4, 32, 0}, {4, 0, 24, 0}, {70000, 1, 24, 210000}, {2, 2, 16, 8}, {2, 2, 24, 11}};
+    const Case cases[] = {
+        {0, 4, 32, 0}, {4, 0, 24, 0}, {70000, 1, 24, 210000}, {2, 2, 16, 8}, {2, 2, 24, 11}};
     for (const Case& c : cases) {
         tgaw::Picture pic;
         pic.width = c.w, pic.height = c.h, pic.bitsPerPixel = c.bits;
