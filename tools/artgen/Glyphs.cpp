@@ -30,7 +30,7 @@ Font::~Font() {
     if (impl->library) FT_Done_FreeType(impl->library);
 }
 
-bool Font::ok() const {
+bool Font::IsOpen() const {
     return impl->face != nullptr;
 }
 
@@ -42,9 +42,9 @@ struct Flattener {
     Pt last{0, 0};
     double scale = 1.0;
 
-    static Pt pt(const FT_Vector* v) { return {float(v->x), float(v->y)}; }
+    static Pt ToPt(const FT_Vector* v) { return {float(v->x), float(v->y)}; }
 
-    void lineTo(Pt p) {
+    void LineTo(Pt p) {
         Contour& c = shape.back();
         if (!c.empty() && std::fabs(c.back().x - p.x) < 1e-3f &&
             std::fabs(c.back().y - p.y) < 1e-3f)
@@ -52,39 +52,39 @@ struct Flattener {
         c.push_back(p);
         last = p;
     }
-    static int segmentsFor(float length) { return std::clamp(int(length / 60.0f), 2, 16); }
+    static int SegmentsFor(float length) { return std::clamp(int(length / 60.0f), 2, 16); }
 
-    static int moveTo(const FT_Vector* to, void* user) {
+    static int MoveTo(const FT_Vector* to, void* user) {
         auto* self = static_cast<Flattener*>(user);
         self->shape.emplace_back();
-        self->lineTo(pt(to));
+        self->LineTo(ToPt(to));
         return 0;
     }
-    static int lineToCb(const FT_Vector* to, void* user) {
-        static_cast<Flattener*>(user)->lineTo(pt(to));
+    static int LineToCallback(const FT_Vector* to, void* user) {
+        static_cast<Flattener*>(user)->LineTo(ToPt(to));
         return 0;
     }
-    static int conicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
+    static int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
         auto* self = static_cast<Flattener*>(user);
-        const Pt p0 = self->last, p1 = pt(control), p2 = pt(to);
-        const int n = segmentsFor(std::hypot(p1.x - p0.x, p1.y - p0.y) +
+        const Pt p0 = self->last, p1 = ToPt(control), p2 = ToPt(to);
+        const int n = SegmentsFor(std::hypot(p1.x - p0.x, p1.y - p0.y) +
                                   std::hypot(p2.x - p1.x, p2.y - p1.y));
         for (int i = 1; i <= n; ++i) {
             const float t = float(i) / n, u = 1 - t;
-            self->lineTo({u * u * p0.x + 2 * u * t * p1.x + t * t * p2.x,
+            self->LineTo({u * u * p0.x + 2 * u * t * p1.x + t * t * p2.x,
                           u * u * p0.y + 2 * u * t * p1.y + t * t * p2.y});
         }
         return 0;
     }
-    static int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+    static int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
         auto* self = static_cast<Flattener*>(user);
-        const Pt p0 = self->last, p1 = pt(c1), p2 = pt(c2), p3 = pt(to);
-        const int n = segmentsFor(std::hypot(p1.x - p0.x, p1.y - p0.y) +
+        const Pt p0 = self->last, p1 = ToPt(c1), p2 = ToPt(c2), p3 = ToPt(to);
+        const int n = SegmentsFor(std::hypot(p1.x - p0.x, p1.y - p0.y) +
                                   std::hypot(p2.x - p1.x, p2.y - p1.y) +
                                   std::hypot(p3.x - p2.x, p3.y - p2.y));
         for (int i = 1; i <= n; ++i) {
             const float t = float(i) / n, u = 1 - t;
-            self->lineTo(
+            self->LineTo(
                 {u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x,
                  u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y +
                      t * t * t * p3.y});
@@ -95,9 +95,9 @@ struct Flattener {
 
 }  // namespace
 
-Shape Font::outline(const std::string& text, float tracking, float stroke, float* width) const {
+Shape Font::Outline(const std::string& text, float tracking, float stroke, float* width) const {
     Shape out;
-    if (!ok()) return out;
+    if (!IsOpen()) return out;
     FT_Face face = impl->face;
     const float units = float(face->units_per_EM);
     FT_Stroker stroker = nullptr;
@@ -115,10 +115,10 @@ Shape Font::outline(const std::string& text, float tracking, float stroke, float
             FT_Outline* ol = &reinterpret_cast<FT_OutlineGlyph>(glyph)->outline;
             const bool trueType = FT_Outline_Get_Orientation(ol) == FT_ORIENTATION_TRUETYPE;
             FT_Outline_Funcs funcs{};
-            funcs.move_to = Flattener::moveTo;
-            funcs.line_to = Flattener::lineToCb;
-            funcs.conic_to = Flattener::conicTo;
-            funcs.cubic_to = Flattener::cubicTo;
+            funcs.move_to = Flattener::MoveTo;
+            funcs.line_to = Flattener::LineToCallback;
+            funcs.conic_to = Flattener::ConicTo;
+            funcs.cubic_to = Flattener::CubicTo;
             Flattener flat;
             FT_Outline_Decompose(ol, &funcs, &flat);
             for (Contour& c : flat.shape) {
@@ -139,9 +139,9 @@ Shape Font::outline(const std::string& text, float tracking, float stroke, float
     return out;
 }
 
-GlyphBitmap Font::bitmap(char c, int pixelWidth, int pixelHeight) const {
+GlyphBitmap Font::Bitmap(char c, int pixelWidth, int pixelHeight) const {
     GlyphBitmap g;
-    if (!ok()) return g;
+    if (!IsOpen()) return g;
     FT_Face face = impl->face;
     FT_Set_Pixel_Sizes(face, FT_UInt(pixelWidth), FT_UInt(pixelHeight));
     if (FT_Load_Char(face, (unsigned char)c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return g;

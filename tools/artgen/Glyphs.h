@@ -21,12 +21,12 @@ struct GlyphBitmap {
 
 class Font {
 public:
-    // Opens a font file; ok() tells whether it worked.
+    // Opens a font file; IsOpen() tells whether it worked.
     explicit Font(const std::string& path);
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
-    bool ok() const;
+    bool IsOpen() const;
 
     // The outline of `text` in em units, y upwards, pen starting at (0, 0)
     // on the baseline, each advance widened by `tracking` em. Contours are
@@ -34,10 +34,10 @@ public:
     // contours clockwise). With `stroke` > 0 the outline is grown by that
     // many em (a rounded border around every glyph). `width` receives the
     // advance of the whole text.
-    Shape outline(const std::string& text, float tracking, float stroke, float* width) const;
+    Shape Outline(const std::string& text, float tracking, float stroke, float* width) const;
     // The hinted 1-bit bitmap of a character at the given pixel size
     // (width and height may differ).
-    GlyphBitmap bitmap(char c, int pixelWidth, int pixelHeight) const;
+    GlyphBitmap Bitmap(char c, int pixelWidth, int pixelHeight) const;
 
 private:
     struct Impl;

@@ -45,20 +45,20 @@ struct Vtx {
 struct Builder {
     std::vector<Vtx> verts;
 
-    void tri(Vtx a, Vtx b, Vtx c) {
+    void Tri(Vtx a, Vtx b, Vtx c) {
         const V3 g = cross3(b.p - a.p, c.p - a.p);
         if (dot(g, a.n + b.n + c.n) < 0) std::swap(b, c);
         verts.push_back(a);
         verts.push_back(b);
         verts.push_back(c);
     }
-    void quad(Vtx a, Vtx b, Vtx c, Vtx d) {
-        tri(a, b, c);
-        tri(a, c, d);
+    void Quad(Vtx a, Vtx b, Vtx c, Vtx d) {
+        Tri(a, b, c);
+        Tri(a, c, d);
     }
 
     // World space to model space: undo the translation, then the rotation.
-    std::vector<MeshVert> toModel() const {
+    std::vector<MeshVert> ToModel() const {
         const float c = std::cos(MODEL_RX), s = std::sin(MODEL_RX);
         std::vector<MeshVert> out;
         out.reserve(verts.size());
@@ -143,7 +143,7 @@ Pt vertexNormal(const Ring& r, size_t i, size_t k) {
 
 std::vector<MeshVert> logoMesh(const Font& font) {
     float widthEm = 0;
-    const Shape em = font.outline("divizev", -0.015f, 0.0f, &widthEm);
+    const Shape em = font.Outline("divizev", -0.015f, 0.0f, &widthEm);
     float minX = 1e9f, maxX = -1e9f, maxY = -1e9f;
     for (const Contour& c : em)
         for (Pt p : c)
@@ -192,8 +192,8 @@ std::vector<MeshVert> logoMesh(const Font& font) {
                 f[j] = {world(t[j], 0), worldN(0, 0, -1), u, frontV(t[j].y)};
                 k[j] = {world(t[j], DEPTH), worldN(0, 0, 1), u, frontV(t[j].y)};
             }
-            b.tri(f[0], f[1], f[2]);
-            b.tri(k[0], k[1], k[2]);
+            b.Tri(f[0], f[1], f[2]);
+            b.Tri(k[0], k[1], k[2]);
         }
 
         // Bevels and side walls, edge by edge.
@@ -207,24 +207,24 @@ std::vector<MeshVert> logoMesh(const Font& font) {
                 const V3 fa = worldN(na.x, na.y, -1), fb = worldN(nb.x, nb.y, -1);
                 const V3 ka = worldN(na.x, na.y, 1), kb = worldN(nb.x, nb.y, 1);
                 // front bevel: inset at the face to the outline one bevel deep
-                b.quad({world(r.inset[i], 0), fa, ua, BEVEL_V0},
+                b.Quad({world(r.inset[i], 0), fa, ua, BEVEL_V0},
                        {world(r.inset[j], 0), fb, ub, BEVEL_V0},
                        {world(r.p[j], BEVEL), fb, ub, BEVEL_V1},
                        {world(r.p[i], BEVEL), fa, ua, BEVEL_V1});
                 // side wall
-                b.quad({world(r.p[i], BEVEL), sa, ua, SIDE_V0},
+                b.Quad({world(r.p[i], BEVEL), sa, ua, SIDE_V0},
                        {world(r.p[j], BEVEL), sb, ub, SIDE_V0},
                        {world(r.p[j], DEPTH - BEVEL), sb, ub, SIDE_V1},
                        {world(r.p[i], DEPTH - BEVEL), sa, ua, SIDE_V1});
                 // back bevel
-                b.quad({world(r.p[i], DEPTH - BEVEL), ka, ua, BEVEL_V1},
+                b.Quad({world(r.p[i], DEPTH - BEVEL), ka, ua, BEVEL_V1},
                        {world(r.p[j], DEPTH - BEVEL), kb, ub, BEVEL_V1},
                        {world(r.inset[j], DEPTH), kb, ub, BEVEL_V0},
                        {world(r.inset[i], DEPTH), ka, ua, BEVEL_V0});
             }
         }
     }
-    return b.toModel();
+    return b.ToModel();
 }
 
 // ---------------------------------------------------------------------------
@@ -258,11 +258,11 @@ std::vector<MeshVert> ballMesh() {
         for (int slice = 0; slice < BALL_SLICES; ++slice) {
             const Vtx a = vertex(slice, stack), c = vertex(slice + 1, stack + 1);
             const Vtx bb = vertex(slice + 1, stack), d = vertex(slice, stack + 1);
-            if (stack > 0) b.tri(a, bb, c);
-            if (stack < BALL_STACKS - 1) b.tri(a, c, d);
+            if (stack > 0) b.Tri(a, bb, c);
+            if (stack < BALL_STACKS - 1) b.Tri(a, c, d);
         }
     }
-    return b.toModel();
+    return b.ToModel();
 }
 
 std::vector<MeshVert> planeMesh() {
@@ -275,8 +275,8 @@ std::vector<MeshVert> planeMesh() {
     };
     for (int j = 0; j < PLANE_CELLS; ++j)
         for (int i = 0; i < PLANE_CELLS; ++i)
-            b.quad(vertex(i, j), vertex(i + 1, j), vertex(i + 1, j + 1), vertex(i, j + 1));
-    return b.toModel();
+            b.Quad(vertex(i, j), vertex(i + 1, j), vertex(i + 1, j + 1), vertex(i, j + 1));
+    return b.ToModel();
 }
 
 }  // namespace art

@@ -16,11 +16,11 @@ namespace {
 // A small deterministic generator for scattered decorations.
 struct Lcg {
     uint32_t state;
-    float next() {
+    float Next() {
         state = state * 1664525u + 1013904223u;
         return float(state >> 8) / float(1u << 24);
     }
-    float range(float a, float b) { return a + (b - a) * next(); }
+    float Range(float a, float b) { return a + (b - a) * Next(); }
 };
 
 float smooth(float e0, float e1, float x) {
@@ -70,7 +70,7 @@ Shape one(Contour c) {
 tgaw::Picture letterTexture() {
     constexpr int N = 512;
     Canvas c(N, N, N, N);  // design units are texture coordinates
-    c.background([](float u, float v) {
+    c.Background([](float u, float v) {
         if (v < 0.5f) {  // front faces: chrome
             const float t = std::clamp((v - FRONT_V0) / (FRONT_V1 - FRONT_V0), 0.0f, 1.0f);
             (void)u;
@@ -95,13 +95,13 @@ tgaw::Picture letterTexture() {
         col = mix(col, hex(0x8a4ad0), stripe * 0.5f * (1 - seam));
         return col;
     });
-    return c.toPicture(24);
+    return c.ToPicture(24);
 }
 
 tgaw::Picture boingTexture() {
     constexpr int W = 512, H = 256, COLS = 16, ROWS = 8;
     Canvas c(W, H, W, H);
-    c.background([](float u, float v) {
+    c.Background([](float u, float v) {
         // 4 x 4 supersampling keeps the checker edges soft
         float red = 0;
         for (int sy = 0; sy < 4; ++sy)
@@ -116,13 +116,13 @@ tgaw::Picture boingTexture() {
         col.r *= shade, col.g *= shade, col.b *= shade;
         return col;
     });
-    return c.toPicture(24);
+    return c.ToPicture(24);
 }
 
 tgaw::Picture planeTexture() {
     constexpr int N = 256;
     Canvas c(N, N, N, N);
-    c.background([](float u, float v) {
+    c.Background([](float u, float v) {
         // dark violet tile, a bright grid line on its edges, a faint
         // sub-grid inside and a glow around the lines
         auto lineDist = [](float x, float period) {
@@ -137,7 +137,7 @@ tgaw::Picture planeTexture() {
         col = mix(col, hex(0xff70e0), std::exp(-d * d / (0.008f * 0.008f)));
         return col;
     });
-    return c.toPicture(24);
+    return c.ToPicture(24);
 }
 
 // ---------------------------------------------------------------------------
@@ -160,7 +160,7 @@ tgaw::Picture glyphSheet(const Font& mono) {
     auto fits = [&](int w, int h, int* baselineOut) {
         int top = -100, bottom = 100, widest = 0;
         for (int ch = 33; ch < 127; ++ch) {
-            const GlyphBitmap g = mono.bitmap(char(ch), w, h);
+            const GlyphBitmap g = mono.Bitmap(char(ch), w, h);
             if (g.rows == 0) continue;
             top = std::max(top, g.top);
             bottom = std::min(bottom, g.top - g.rows);
@@ -181,7 +181,7 @@ tgaw::Picture glyphSheet(const Font& mono) {
         const int cell = ch - 32;
         const int cellX = (cell % 16) * 16;
         const int bandY = int(std::floor((cell / 16) * (G / 12.0)));
-        const GlyphBitmap g = mono.bitmap(char(ch), pxW, pxH);
+        const GlyphBitmap g = mono.Bitmap(char(ch), pxW, pxH);
         // centre the ink horizontally in the fill box
         const int x0 = cellX + FILL_X0 + (FILL_X1 - FILL_X0 + 1 - g.width) / 2;
         const int y0 = bandY + baseline - g.top;
@@ -194,7 +194,7 @@ tgaw::Picture glyphSheet(const Font& mono) {
     for (int y = 0; y < SHEET_SIZE; ++y) {
         for (int x = 0; x < SHEET_SIZE; ++x) {
             const int gx = x / 2, gy = y / 2;
-            uint8_t* p = sheet.at(x, y);
+            uint8_t* p = sheet.At(x, y);
             p[0] = p[1] = p[2] = p[3] = 0;
             if (fill[size_t(gy) * G + gx]) {
                 // a warm white, slightly golden towards the bottom of the band
@@ -231,41 +231,41 @@ tgaw::Picture borderPicture() {
     constexpr float T = 11.0f;  // frame width
     const Contour inner = roundedRectangle(T, T, SCREEN_W - 2 * T, SCREEN_H - 2 * T, 14.0f);
     const Shape frame{rectangle(-5, -5, QUAD_W + 10, QUAD_H + 10), reversed(inner)};
-    c.paint(c.coverage(frame), [](float x, float y) {
+    c.Paint(c.Coverage(frame), [](float x, float y) {
         const float d = std::min({x, y, SCREEN_W - x, SCREEN_H - y});
         return mix(hex(0x2c1252), hex(0x12061e), smooth(0.0f, 14.0f, d));
     });
     // neon lines: cyan near the outer edge, pink along the opening
     const Contour outerLine = roundedRectangle(3.0f, 3.0f, SCREEN_W - 6.0f, SCREEN_H - 6.0f, 6.0f);
     const Contour outerLine2 = roundedRectangle(4.2f, 4.2f, SCREEN_W - 8.4f, SCREEN_H - 8.4f, 5.0f);
-    c.fill(Shape{outerLine, reversed(outerLine2)}, hex(0x40e8ff, 0.9f));
+    c.Fill(Shape{outerLine, reversed(outerLine2)}, hex(0x40e8ff, 0.9f));
     const Contour glowIn = roundedRectangle(T - 1.6f, T - 1.6f, SCREEN_W - 2 * T + 3.2f,
                                             SCREEN_H - 2 * T + 3.2f, 15.5f);
-    c.fill(Shape{glowIn, reversed(inner)}, hex(0xff4fb0));
+    c.Fill(Shape{glowIn, reversed(inner)}, hex(0xff4fb0));
     // studs along the edges and ornaments in the corners
     for (float x = 40.0f; x < SCREEN_W - 30.0f; x += 40.0f) {
         for (float y : {T * 0.5f + 0.6f, SCREEN_H - T * 0.5f - 0.6f}) {
-            c.fill(one({{x, y - 2.6f}, {x + 2.6f, y}, {x, y + 2.6f}, {x - 2.6f, y}}),
+            c.Fill(one({{x, y - 2.6f}, {x + 2.6f, y}, {x, y + 2.6f}, {x - 2.6f, y}}),
                    hex(0xffd050));
         }
     }
     for (float y = 40.0f; y < SCREEN_H - 30.0f; y += 40.0f) {
         for (float x : {T * 0.5f + 0.6f, SCREEN_W - T * 0.5f - 0.6f}) {
-            c.fill(one({{x, y - 2.6f}, {x + 2.6f, y}, {x, y + 2.6f}, {x - 2.6f, y}}),
+            c.Fill(one({{x, y - 2.6f}, {x + 2.6f, y}, {x, y + 2.6f}, {x - 2.6f, y}}),
                    hex(0xffd050));
         }
     }
     for (float cx : {T, SCREEN_W - T}) {
         for (float cy : {T, SCREEN_H - T}) {
-            c.fill(one(ellipse(cx, cy, 10.0f, 10.0f)), hex(0x12061e));
-            c.fill(Shape{ellipse(cx, cy, 9.0f, 9.0f), reversed(ellipse(cx, cy, 7.4f, 7.4f))},
+            c.Fill(one(ellipse(cx, cy, 10.0f, 10.0f)), hex(0x12061e));
+            c.Fill(Shape{ellipse(cx, cy, 9.0f, 9.0f), reversed(ellipse(cx, cy, 7.4f, 7.4f))},
                    hex(0xff4fb0));
-            c.fill(one({{cx, cy - 5.5f}, {cx + 5.5f, cy}, {cx, cy + 5.5f}, {cx - 5.5f, cy}}),
+            c.Fill(one({{cx, cy - 5.5f}, {cx + 5.5f, cy}, {cx, cy + 5.5f}, {cx - 5.5f, cy}}),
                    hex(0xffd050));
-            c.fill(one(ellipse(cx, cy, 1.6f, 1.6f)), hex(0xfff6d0));
+            c.Fill(one(ellipse(cx, cy, 1.6f, 1.6f)), hex(0xfff6d0));
         }
     }
-    return c.toPicture(32, hex(0x12061e, 0));
+    return c.ToPicture(32, hex(0x12061e, 0));
 }
 
 tgaw::Picture arrowPicture() {
@@ -288,27 +288,27 @@ tgaw::Picture arrowPicture() {
         return h;
     };
     // shadow, dark outline, fill, highlight
-    c.fill(transformed(Shape{thickLine(shaft, 8.0f), grownHead(1.3f)}, 1, 0, 3, 0, 1, 3),
+    c.Fill(transformed(Shape{thickLine(shaft, 8.0f), grownHead(1.3f)}, 1, 0, 3, 0, 1, 3),
            hex(0x000000, 0.45f));
-    c.fill(Shape{thickLine(shaft, 8.0f), grownHead(1.3f)}, hex(0x1a0630));
-    const Mask body = c.coverage(Shape{thickLine(shaft, 5.0f), head});
-    c.paint(body, [](float x, float y) {
+    c.Fill(Shape{thickLine(shaft, 8.0f), grownHead(1.3f)}, hex(0x1a0630));
+    const Mask body = c.Coverage(Shape{thickLine(shaft, 5.0f), head});
+    c.Paint(body, [](float x, float y) {
         return mix(hex(0xfff070), hex(0xff8a20), smooth(10, 90, y * 0.4f + (100 - x) * 0.6f));
     });
     std::vector<Pt> shine(shaft.begin() + 2, shaft.end() - 6);
     for (Pt& p : shine) p = {p.x - 1.6f, p.y - 1.6f};
-    c.fill(one(thickLine(shine, 1.2f)), hex(0xffffff, 0.8f));
-    return c.toPicture(32, hex(0x1a0630, 0));
+    c.Fill(one(thickLine(shine, 1.2f)), hex(0xffffff, 0.8f));
+    return c.ToPicture(32, hex(0x1a0630, 0));
 }
 
 tgaw::Picture smallArrowPicture() {
     // 27 x 10 units on screen: a wedge pointing down at the author tag.
     constexpr int W = 64, H = 32;
     Canvas c(W, H, W / 27.0f, H / 10.0f);
-    c.fill(one({{0.5f, 0.5f}, {26.5f, 0.5f}, {13.5f, 9.7f}}), hex(0x1a0630));
-    const Mask m = c.coverage(one({{3.2f, 1.8f}, {23.8f, 1.8f}, {13.5f, 8.2f}}));
-    c.paint(m, [](float, float y) { return mix(hex(0xfff070), hex(0xff4fb0), smooth(2, 8, y)); });
-    return c.toPicture(32, hex(0x1a0630, 0));
+    c.Fill(one({{0.5f, 0.5f}, {26.5f, 0.5f}, {13.5f, 9.7f}}), hex(0x1a0630));
+    const Mask m = c.Coverage(one({{3.2f, 1.8f}, {23.8f, 1.8f}, {13.5f, 8.2f}}));
+    c.Paint(m, [](float, float y) { return mix(hex(0xfff070), hex(0xff4fb0), smooth(2, 8, y)); });
+    return c.ToPicture(32, hex(0x1a0630, 0));
 }
 
 // ---------------------------------------------------------------------------
@@ -320,7 +320,7 @@ tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif) {
     Canvas c(N, N, N / QUAD_W, N / QUAD_H);
 
     // Sky and ground.
-    c.background([](float x, float y) {
+    c.Background([](float x, float y) {
         if (y < HORIZON) {
             return ramp({{0.0f, hex(0x07041c)},
                          {150.0f, hex(0x1c0a40)},
@@ -351,25 +351,25 @@ tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif) {
     // Stars.
     Lcg rng{7};
     for (int i = 0; i < 160; ++i) {
-        const float x = rng.range(12, 628), y = rng.range(12, 250), r = rng.range(0.4f, 1.3f);
-        const float a = rng.range(0.3f, 1.0f) * (1.0f - y / 300.0f);
-        c.fill(one(ellipse(x, y, r, r, 12)), hex(0xffffff, a));
+        const float x = rng.Range(12, 628), y = rng.Range(12, 250), r = rng.Range(0.4f, 1.3f);
+        const float a = rng.Range(0.3f, 1.0f) * (1.0f - y / 300.0f);
+        c.Fill(one(ellipse(x, y, r, r, 12)), hex(0xffffff, a));
     }
 
     // The sun behind the lettering, setting: striped in its lower half and
     // cut by the horizon.
     {
         const float cx = 470.0f, cy = 262.0f, r = 78.0f;
-        const Mask disc = c.coverage(one(ellipse(cx, cy, r, r, 120)));
+        const Mask disc = c.Coverage(one(ellipse(cx, cy, r, r, 120)));
         Shape stripes;
         for (int k = 0; k < 7; ++k) {
             const float y = cy + 4.0f + k * 6.2f, h = 1.0f + k * 0.7f;
             stripes.push_back(rectangle(cx - r - 2, y, 2 * r + 4, h));
         }
-        const Mask sky = c.coverage(one(rectangle(-5, -5, QUAD_W + 10, HORIZON + 5)));
-        const Mask sun = intersect(subtract(disc, c.coverage(stripes)), sky);
-        c.glow(intersect(disc, sky), 40.0f, hex(0xff3f8e, 0.8f));
-        c.paint(sun, [cy, r](float, float y) {
+        const Mask sky = c.Coverage(one(rectangle(-5, -5, QUAD_W + 10, HORIZON + 5)));
+        const Mask sun = intersect(subtract(disc, c.Coverage(stripes)), sky);
+        c.Glow(intersect(disc, sky), 40.0f, hex(0xff3f8e, 0.8f));
+        c.Paint(sun, [cy, r](float, float y) {
             return mix(hex(0xfff08a), hex(0xff2f86), smooth(cy - r, cy + r * 0.5f, y));
         });
     }
@@ -379,28 +379,28 @@ tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif) {
         Lcg m{3};
         Contour ridge{{-5, HORIZON + 1}};
         for (float x = -5; x <= QUAD_W + 5; x += 14)
-            ridge.push_back({x, HORIZON - m.range(2, 22) * (x < 330 ? 1.0f : 0.6f)});
+            ridge.push_back({x, HORIZON - m.Range(2, 22) * (x < 330 ? 1.0f : 0.6f)});
         ridge.push_back({QUAD_W + 5, HORIZON + 1});
-        c.paint(c.coverage(one(ridge)), [](float, float y) {
+        c.Paint(c.Coverage(one(ridge)), [](float, float y) {
             return mix(hex(0x2a0c3c), hex(0x5a1450), smooth(HORIZON - 22, HORIZON, y));
         });
-        c.fill(one(rectangle(-5, HORIZON - 0.6f, QUAD_W + 10, 1.4f)), hex(0xff8aa0));
+        c.Fill(one(rectangle(-5, HORIZON - 0.6f, QUAD_W + 10, 1.4f)), hex(0xff8aa0));
     }
 
     // A calm band behind the page text (rows at y 320 to 436).
-    c.glow(c.coverage(one(roundedRectangle(60, 314, 568, 128, 10))), 18.0f, hex(0x05010c, 0.6f));
+    c.Glow(c.Coverage(one(roundedRectangle(60, 314, 568, 128, 10))), 18.0f, hex(0x05010c, 0.6f));
 
     // Confetti, kept off the header rows and the text band.
     for (int i = 0; i < 140; ++i) {
-        const float x = rng.range(16, 624), y = rng.range(16, 296);
+        const float x = rng.Range(16, 624), y = rng.Range(16, 296);
         if (x < 300 && y > 100 && y < 185) continue;
-        const float a = rng.range(0, 6.283f), len = rng.range(2.0f, 4.0f),
-                    wid = rng.range(0.8f, 1.6f);
+        const float a = rng.Range(0, 6.283f), len = rng.Range(2.0f, 4.0f),
+                    wid = rng.Range(0.8f, 1.6f);
         const Rgba colours[5] = {hex(0xff4fb0), hex(0x40e8ff), hex(0xfff070), hex(0x7aff7a),
                                  hex(0xb070ff)};
-        const Rgba col = colours[int(rng.next() * 5) % 5];
+        const Rgba col = colours[int(rng.Next() * 5) % 5];
         const float ca = std::cos(a), sa = std::sin(a);
-        c.fill(one({{x - ca * len + sa * wid, y - sa * len - ca * wid},
+        c.Fill(one({{x - ca * len + sa * wid, y - sa * len - ca * wid},
                     {x + ca * len + sa * wid, y + sa * len - ca * wid},
                     {x + ca * len - sa * wid, y + sa * len + ca * wid},
                     {x - ca * len - sa * wid, y - sa * len + ca * wid}}),
@@ -420,20 +420,20 @@ tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif) {
             string.push_back({b.x + 2.5f * std::sin(t * 9.0f) + t * (84 - b.x) * 0.4f,
                               b.y + b.r * 1.2f + t * (96 - b.y - b.r * 1.2f)});
         }
-        c.fill(one(thickLine(string, 0.6f)), hex(0xd8c8e8, 0.7f));
-        c.fill(one({{b.x, b.y + b.r * 1.1f},
+        c.Fill(one(thickLine(string, 0.6f)), hex(0xd8c8e8, 0.7f));
+        c.Fill(one({{b.x, b.y + b.r * 1.1f},
                     {b.x + 3.0f, b.y + b.r * 1.3f + 2},
                     {b.x - 3.0f, b.y + b.r * 1.3f + 2}}),
                hex(b.colour));
         const Rgba base = hex(b.colour);
-        c.paint(c.coverage(one(ellipse(b.x, b.y, b.r, b.r * 1.2f, 60))),
+        c.Paint(c.Coverage(one(ellipse(b.x, b.y, b.r, b.r * 1.2f, 60))),
                 [b, base](float x, float y) {
                     const float d =
                         std::hypot(x - (b.x - b.r * 0.35f), y - (b.y - b.r * 0.45f)) / (b.r * 1.6f);
                     return mix(mix(base, hex(0xffffff), 0.55f), mix(base, hex(0x000000), 0.45f),
                                smooth(0.0f, 1.0f, d));
                 });
-        c.fill(one(ellipse(b.x - b.r * 0.38f, b.y - b.r * 0.5f, b.r * 0.18f, b.r * 0.3f, 24)),
+        c.Fill(one(ellipse(b.x - b.r * 0.38f, b.y - b.r * 0.5f, b.r * 0.18f, b.r * 0.3f, 24)),
                hex(0xffffff, 0.7f));
     }
 
@@ -441,8 +441,8 @@ tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif) {
     // laid over the place where the 3D letters stand in the camera's final
     // pose, so that the cross-fade turns one into the other.
     {
-        const Shape em = sans.outline("divizev", -0.01f, 0.0f, nullptr);
-        const Shape rim = sans.outline("divizev", -0.01f, 0.045f, nullptr);
+        const Shape em = sans.Outline("divizev", -0.01f, 0.0f, nullptr);
+        const Shape rim = sans.Outline("divizev", -0.01f, 0.045f, nullptr);
         float minX = 1e9f, maxX = -1e9f;
         for (const Contour& ct : em)
             for (Pt p : ct) minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
@@ -454,12 +454,12 @@ tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif) {
         const float top = BASE - 0.76f * size;
         const Shape letters = placeText(em, x0, BASE, size);
         const Shape border = placeText(rim, x0, BASE, size);
-        c.glow(c.coverage(border), 14.0f, hex(0xff3fb0, 0.9f));
+        c.Glow(c.Coverage(border), 14.0f, hex(0xff3fb0, 0.9f));
         for (int k = 9; k >= 1; --k)
-            c.fill(transformed(border, 1, 0, k * 0.7f, 0, 1, k * 0.7f),
+            c.Fill(transformed(border, 1, 0, k * 0.7f, 0, 1, k * 0.7f),
                    mix(hex(0x3a0c5a), hex(0x12041e), float(k) / 9));
-        c.fill(border, hex(0xfff0fa));
-        c.paint(c.coverage(letters), [top](float, float y) {
+        c.Fill(border, hex(0xfff0fa));
+        c.Paint(c.Coverage(letters), [top](float, float y) {
             const float horizon = (0.76f - 0.547f * 0.5f) / 0.76f;
             return chrome((y - top) / (BASE - top), horizon);
         });
@@ -468,32 +468,32 @@ tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif) {
     // The birthday line for the one this is made for.
     {
         const float shear = -0.22f;
-        const Shape happy = sans.outline("happy birthday", 0.01f, 0.0f, nullptr);
-        const Shape happyRim = sans.outline("happy birthday", 0.01f, 0.06f, nullptr);
+        const Shape happy = sans.Outline("happy birthday", 0.01f, 0.0f, nullptr);
+        const Shape happyRim = sans.Outline("happy birthday", 0.01f, 0.06f, nullptr);
         const float size = 30.0f, x = 352.0f, y = 76.0f;
         const Shape h1 =
             transformed(placeText(happyRim, x, y, size), 1, shear, -shear * y, 0, 1, 0);
         const Shape h2 = transformed(placeText(happy, x, y, size), 1, shear, -shear * y, 0, 1, 0);
-        c.glow(c.coverage(h1), 8.0f, hex(0x40e8ff, 0.9f));
-        c.fill(h1, hex(0x0a2a40));
-        c.fill(h2, hex(0xc8fbff));
+        c.Glow(c.Coverage(h1), 8.0f, hex(0x40e8ff, 0.9f));
+        c.Fill(h1, hex(0x0a2a40));
+        c.Fill(h2, hex(0xc8fbff));
 
         float nameEm = 0;
-        const Shape name = serif.outline("vazurud!", 0.0f, 0.0f, &nameEm);
-        const Shape nameRim = serif.outline("vazurud!", 0.0f, 0.05f, nullptr);
+        const Shape name = serif.Outline("vazurud!", 0.0f, 0.0f, &nameEm);
+        const Shape nameRim = serif.Outline("vazurud!", 0.0f, 0.05f, nullptr);
         const float ns = 58.0f, nx = 612.0f - nameEm * ns, ny = 148.0f;
         const Shape n1 =
             transformed(placeText(nameRim, nx, ny, ns), 1, shear, -shear * ny, 0, 1, 0);
         const Shape n2 = transformed(placeText(name, nx, ny, ns), 1, shear, -shear * ny, 0, 1, 0);
-        c.glow(c.coverage(n1), 12.0f, hex(0xff3fb0, 1.0f));
+        c.Glow(c.Coverage(n1), 12.0f, hex(0xff3fb0, 1.0f));
         for (int k = 5; k >= 1; --k)
-            c.fill(transformed(n1, 1, 0, k * 0.6f, 0, 1, k * 0.6f), hex(0x2a0630));
-        c.fill(n1, hex(0x2a0630));
-        c.paint(c.coverage(n2), [ny, ns](float, float y) {
+            c.Fill(transformed(n1, 1, 0, k * 0.6f, 0, 1, k * 0.6f), hex(0x2a0630));
+        c.Fill(n1, hex(0x2a0630));
+        c.Paint(c.Coverage(n2), [ny, ns](float, float y) {
             return mix(hex(0xffd6f0), hex(0xff3f9e), smooth(ny - ns * 0.55f, ny, y));
         });
     }
-    return c.toPicture(24);
+    return c.ToPicture(24);
 }
 
 }  // namespace art

@@ -110,7 +110,7 @@ void addSpan(float* row, int width, float a, float b, float weight) {
 
 }  // namespace
 
-Mask Canvas::coverage(const Shape& shape) const {
+Mask Canvas::Coverage(const Shape& shape) const {
     Mask m;
     m.width = w;
     m.height = h;
@@ -168,14 +168,14 @@ Mask Canvas::coverage(const Shape& shape) const {
     return m;
 }
 
-void Canvas::paint(const Mask& mask, const std::function<Rgba(float, float)>& color) {
+void Canvas::Paint(const Mask& mask, const std::function<Rgba(float, float)>& color) {
     for (int y = mask.y0; y < mask.y1; ++y) {
         for (int x = mask.x0; x < mask.x1; ++x) {
-            const float c = mask.at(x, y);
+            const float c = mask.At(x, y);
             if (c <= 0.0f) continue;
             Rgba s = color((float(x) + 0.5f) / sx, (float(y) + 0.5f) / sy);
             s.a *= c;
-            Rgba& d = px(x, y);
+            Rgba& d = Pixel(x, y);
             const float outA = s.a + d.a * (1.0f - s.a);
             if (outA <= 0.0f) continue;
             const float k = d.a * (1.0f - s.a);
@@ -185,17 +185,17 @@ void Canvas::paint(const Mask& mask, const std::function<Rgba(float, float)>& co
     }
 }
 
-void Canvas::fill(const Shape& shape, Rgba color) {
-    paint(coverage(shape), [color](float, float) { return color; });
+void Canvas::Fill(const Shape& shape, Rgba color) {
+    Paint(Coverage(shape), [color](float, float) { return color; });
 }
 
-void Canvas::background(const std::function<Rgba(float, float)>& color) {
+void Canvas::Background(const std::function<Rgba(float, float)>& color) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            px(x, y) = color((float(x) + 0.5f) / sx, (float(y) + 0.5f) / sy);
+            Pixel(x, y) = color((float(x) + 0.5f) / sx, (float(y) + 0.5f) / sy);
 }
 
-void Canvas::glow(const Mask& mask, float radius, Rgba color) {
+void Canvas::Glow(const Mask& mask, float radius, Rgba color) {
     // Three box blurs in each direction approximate a Gaussian.
     Mask m = mask;
     std::vector<float> tmp(m.cov.size());
@@ -221,16 +221,16 @@ void Canvas::glow(const Mask& mask, float radius, Rgba color) {
     }
     for (float& c : m.cov) c = std::min(1.0f, c * color.a);
     m.x0 = 0, m.y0 = 0, m.x1 = w, m.y1 = h;
-    paint(m, [color](float, float) { return Rgba{color.r, color.g, color.b, 1.0f}; });
+    Paint(m, [color](float, float) { return Rgba{color.r, color.g, color.b, 1.0f}; });
 }
 
-tgaw::Picture Canvas::toPicture(int bits, Rgba matte) const {
+tgaw::Picture Canvas::ToPicture(int bits, Rgba matte) const {
     tgaw::Picture pic(w, h, bits);
     auto byte = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             Rgba c = data[size_t(y) * w + x];
-            uint8_t* p = pic.at(x, y);
+            uint8_t* p = pic.At(x, y);
             if (bits == 32 && c.a <= 0.002f) c = {matte.r, matte.g, matte.b, 0.0f};
             p[0] = byte(c.r);
             p[1] = byte(c.g);

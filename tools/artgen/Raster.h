@@ -39,7 +39,7 @@ struct Mask {
     int width = 0, height = 0;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the pixels outside [x0, x1) x [y0, y1) are 0
     std::vector<float> cov;
-    float at(int x, int y) const { return cov[size_t(y) * width + x]; }
+    float At(int x, int y) const { return cov[size_t(y) * width + x]; }
 };
 // Coverage of both masks (same size).
 Mask intersect(Mask a, const Mask& b);
@@ -53,25 +53,25 @@ class Canvas {
 public:
     Canvas(int width, int height, float scaleX, float scaleY);
 
-    int width() const { return w; }
-    int height() const { return h; }
+    int Width() const { return w; }
+    int Height() const { return h; }
     // Coverage of a shape (non-zero winding), 4 sub-scanlines per pixel row,
     // exact horizontal coverage.
-    Mask coverage(const Shape& shape) const;
+    Mask Coverage(const Shape& shape) const;
     // Paints `color(x, y)` (x, y in design units) over the canvas where the
     // mask covers it, source over.
-    void paint(const Mask& mask, const std::function<Rgba(float, float)>& color);
-    void fill(const Shape& shape, Rgba color);
+    void Paint(const Mask& mask, const std::function<Rgba(float, float)>& color);
+    void Fill(const Shape& shape, Rgba color);
     // Every pixel: color(x, y) in design units, replacing what was there.
-    void background(const std::function<Rgba(float, float)>& color);
+    void Background(const std::function<Rgba(float, float)>& color);
     // A soft glow: the mask blurred by `radius` design units painted below
     // what follows, in `color` with the given strength.
-    void glow(const Mask& mask, float radius, Rgba color);
-    Rgba& px(int x, int y) { return data[size_t(y) * w + x]; }
+    void Glow(const Mask& mask, float radius, Rgba color);
+    Rgba& Pixel(int x, int y) { return data[size_t(y) * w + x]; }
 
     // The canvas as a 24- or 32-bit picture. Fully transparent pixels take
     // `matte` as colour so that filtered edges blend towards it.
-    tgaw::Picture toPicture(int bits, Rgba matte = {0, 0, 0, 0}) const;
+    tgaw::Picture ToPicture(int bits, Rgba matte = {0, 0, 0, 0}) const;
 
 private:
     int w, h;

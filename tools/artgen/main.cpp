@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     const art::Font sans(fonts + "DejaVuSans-Bold.ttf");
     const art::Font serif(fonts + "DejaVuSerif-Bold.ttf");
     const art::Font mono(fonts + "DejaVuSansMono-Bold.ttf");
-    if (!sans.ok() || !serif.ok() || !mono.ok()) {
+    if (!sans.IsOpen() || !serif.IsOpen() || !mono.IsOpen()) {
         std::fprintf(stderr, "artgen: cannot open the DejaVu fonts in %s\n", fonts.c_str());
         return 1;
     }

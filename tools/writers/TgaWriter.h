@@ -19,8 +19,8 @@ struct Picture {
     // A picture of the given size filled with zero bytes.
     Picture(int w, int h, int bits);
     // The first byte of pixel (x, y); no bounds check.
-    uint8_t* at(int x, int y) { return &pixels[(size_t(y) * width + x) * (bitsPerPixel / 8)]; }
-    const uint8_t* at(int x, int y) const {
+    uint8_t* At(int x, int y) { return &pixels[(size_t(y) * width + x) * (bitsPerPixel / 8)]; }
+    const uint8_t* At(int x, int y) const {
         return &pixels[(size_t(y) * width + x) * (bitsPerPixel / 8)];
     }
 };
