@@ -36,7 +36,7 @@ inline int64_t interpolate(const int16_t* data, int64_t p) {
 }
 
 #ifdef XM_HAVE_AVX2_PATH
-const bool HAVE_AVX2 = __builtin_cpu_supports("avx2");
+bool HAVE_AVX2 = __builtin_cpu_supports("avx2");
 
 // The steady-volume loop four frames at a time, to the bit the same as the
 // scalar loop: one 32-bit gather fetches both neighbours of each position.
@@ -236,6 +236,17 @@ void mixVoice(XmVoice& v, int64_t* out, uint32_t frames) {
 }
 
 }  // namespace
+
+bool useWideMixing(bool on) {
+#ifdef XM_HAVE_AVX2_PATH
+    const bool was = HAVE_AVX2;
+    HAVE_AVX2 = on && __builtin_cpu_supports("avx2");
+    return was;
+#else
+    (void)on;
+    return false;
+#endif
+}
 
 void mixVoices(Context& ctx, uint32_t first, uint32_t frames) {
     int64_t* out = ctx.mixBuffer + 2 * first;

@@ -1,0 +1,330 @@
+// Loader: pattern slots, cell filtering, title, sample normalisation and
+// decoding with guard values, instrument fields, and the failure list.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/xmplayer/Fixture.h"
+
+namespace {
+
+using xm::Context;
+
+TEST(Loader, MissingPatternSlotsBecomeEmpty64RowPatterns) {
+    xmw::Module m = fx::song(2, 8);
+    m.patterns.resize(5);
+    for (auto& p : m.patterns) p.rows = 8;
+    m.order = {0, 10, 3};
+    xm::OfflinePlayer p;
+    ASSERT_TRUE(fx::load(p, m));
+    const Context& c = p.State();
+    EXPECT_EQ(c.song.patternSlots, 11);
+    EXPECT_EQ(c.song.songLength, 3);
+    EXPECT_EQ(c.song.channels, 2);
+    for (int s = 5; s <= 10; ++s) {
+        EXPECT_EQ(c.patterns[s].rows, 64) << s;
+        ASSERT_NE(c.patterns[s].cells, nullptr) << s;
+        EXPECT_EQ(c.patterns[s].cells[64 * 2 - 1].note, 0);
+    }
+    EXPECT_EQ(c.patterns[4].rows, 8);
+}
+
+TEST(Loader, HeaderFieldsAndInitialSongState) {
+    xmw::Module m = fx::song();
+    m.speed = 5;
+    m.bpm = 150;
+    m.restart = 0;
+    m.linearFrequencies = false;
+    xm::OfflinePlayer p;
+    ASSERT_TRUE(fx::load(p, m));
+    const Context& c = p.State();
+    EXPECT_EQ(c.song.speed, 5);
+    EXPECT_EQ(c.song.samplesPerTick, 800);
+    EXPECT_EQ(c.song.globalVolume, 64);
+    EXPECT_EQ(c.song.flags & 1, 0);
+    EXPECT_EQ(c.song.instrumentCount, 1);
+    EXPECT_EQ(c.nextOrder.load(), 0);
+    EXPECT_EQ(c.nextRow.load(), 0);
+    EXPECT_EQ(c.channels[0].voice, &c.voices[0]);
+}
+
+TEST(Loader, TitleKeepsOnlyPrintableBytes) {
+    std::vector<uint8_t> b = xmw::writeXm(fx::song());
+    const uint8_t name[20] = {0x01, 'H', 'e', 'l', 'l', 'o', 0x80, 'W', 'o', 'r', 'l', 'd', 0x7F};
+    std::memcpy(&b[17], name, 20);
+    xm::OfflinePlayer p;
+    ASSERT_TRUE(fx::load(p, b));
+    EXPECT_STREQ(p.State().title, "HelloWorld\x7F");
+}
+
+TEST(Loader, InstrumentNumbersAboveTheCountReadAsNone) {
+    xmw::Module m = fx::song(1, 4);
+    fx::cell(m, 0) = {49, 1, 0, 0, 0};
+    fx::cell(m, 1) = {49, 2, 0, 0, 0};
+    fx::cell(m, 2) = {49, 200, 0, 0, 0};
+    xm::OfflinePlayer p;
+    ASSERT_TRUE(fx::load(p, m));
+    const xm::XmCell* cells = p.State().patterns[0].cells;
+    EXPECT_EQ(cells[0].instrument, 1);
+    EXPECT_EQ(cells[1].instrument, 0);
+    EXPECT_EQ(cells[2].instrument, 0);
+    EXPECT_EQ(cells[2].note, 49);
+}
+
+TEST(Loader, PatternWithoutDataKeepsRowsAndHasNoCells) {
+    std::vector<uint8_t> b = xmw::writeXm(fx::song(1, 16));
+    const size_t at = fx::firstPattern(b);
+    const size_t packed = b[at + 7] | b[at + 8] << 8;
+    b.erase(b.begin() + at + 9, b.begin() + at + 9 + packed);
+    fx::put16(b, at + 7, 0);
+    fx::put16(b, at + 5, 300);  // rows are not checked without data
+    xm::OfflinePlayer p;
+    ASSERT_TRUE(fx::load(p, b));
+    EXPECT_EQ(p.State().patterns[0].rows, 300);
+    EXPECT_EQ(p.State().patterns[0].cells, nullptr);
+}
+
+TEST(Loader, CellsBeyondThePackedDataStayEmpty) {
+    xmw::Module m = fx::song(1, 4);
+    for (int r = 0; r < 4; ++r) fx::cell(m, r) = {49, 1, 0x40, 0x0C, 0x20};
+    std::vector<uint8_t> b = xmw::writeXm(m);
+    const size_t at = fx::firstPattern(b);
+    // Keep the first cell and a half (5 + 2 bytes) of the packed data.
+    b.erase(b.begin() + at + 9 + 7, b.begin() + at + 9 + 20);
+    fx::put16(b, at + 7, 7);
+    xm::OfflinePlayer p;
+    ASSERT_TRUE(fx::load(p, b));
+    const xm::XmCell* c = p.State().patterns[0].cells;
+    EXPECT_EQ(c[0].effect, 0x0C);
+    EXPECT_EQ(c[1].note, 49);
+    EXPECT_EQ(c[1].instrument, 1);
+    EXPECT_EQ(c[1].volume, 0);  // cut off
+    EXPECT_EQ(c[2].note, 0);
+    EXPECT_EQ(c[3].note, 0);
+}
+
+// Sample header fields as stored -> as normalised.
+struct NormaliseCase {
+    const char* name;
+    uint32_t length, loopStart, loopLength;
+    uint8_t type;
+    uint32_t wantLength, wantStart, wantLoopLength;
+    uint8_t wantLoopType;
+};
+
+class SampleNormalisation : public ::testing::TestWithParam<NormaliseCase> {};
+
+TEST_P(SampleNormalisation, GivesALoopInsideTheSample) {
+    const NormaliseCase& t = GetParam();
+    xmw::Module m = fx::song();
+    m.instruments[0].samples[0] = fx::dcSample(40);
+    m.instruments[0].samples[0].is16Bit = false;
+    m.instruments[0].samples[0].data.assign(40, 10);
+    std::vector<uint8_t> b = xmw::writeXm(m);
+    const size_t h = fx::sampleHeader(b);
+    fx::put32(b, h, t.length);
+    fx::put32(b, h + 4, t.loopStart);
+    fx::put32(b, h + 8, t.loopLength);
+    b[h + 14] = t.type;
+    b.resize(b.size() + 64);  // the data may grow
+    xm::OfflinePlayer p;
+    ASSERT_TRUE(fx::load(p, b));
+    const xm::XmSample& s = *p.State().instruments[0].samples[0];
+    EXPECT_EQ(s.length, t.wantLength);
+    EXPECT_EQ(s.loopStart, t.wantStart);
+    EXPECT_EQ(s.loopLength, t.wantLoopLength);
+    EXPECT_EQ(s.loopType, t.wantLoopType);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loader, SampleNormalisation,
+    ::testing::Values(NormaliseCase{"forward", 40, 10, 20, 1, 40, 10, 20, 1},
+                      NormaliseCase{"sixteenBitOddBytesHalved", 41, 11, 21, 0x11, 20, 5, 10, 1},
+                      NormaliseCase{"startBeyondEndUnlooped", 40, 50, 5, 1, 40, 0, 40, 0},
+                      NormaliseCase{"loopPastEndCut", 40, 30, 25, 2, 40, 30, 10, 2},
+                      NormaliseCase{"zeroLoopLengthUnlooped", 40, 10, 0, 1, 40, 0, 40, 0},
+                      NormaliseCase{"typeNoneResetsLoop", 40, 10, 10, 0, 40, 0, 40, 0},
+                      NormaliseCase{"type3KeepsLoop", 40, 10, 10, 3, 40, 10, 10, 3},
+                      NormaliseCase{"hugeLoopFieldsStayInside", 40, 0xFFFFFFF0u, 0xFFFFFFF0u, 1, 40,
+                                    0, 40, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Loader, EightAndSixteenBitDeltasWrapAndGetGuards) {
+    xmw::Module m = fx::song();
+    xmw::Sample s8;
+    s8.data = {100, -100, 127, -128, 5};  // deltas wrap in 8 bits
+    s8.loop = xmw::LOOP_FORWARD;
+    s8.loopStart = 1;
+    s8.loopLength = 3;
+    xmw::Sample s16 = fx::dcSample(4);
+    s16.data = {30000, -30000, 1234, -1};
+    s16.loop = xmw::LOOP_PINGPONG;
+    s16.loopStart = 0;
+    s16.loopLength = 4;
+    xmw::Sample plain;
+    plain.data = {1, 2, 3};
+    m.instruments[0].samples = {s8, s16, plain};
+    xm::OfflinePlayer p;
+    ASSERT_TRUE(fx::load(p, m));
+    const xm::XmInstrument& in = p.State().instruments[0];
+    const int16_t* d8 = in.samples[0]->data;
+    EXPECT_EQ(std::vector<int16_t>(d8, d8 + 4),
+              (std::vector<int16_t>{25600, -25600, 32512, -32768}));
+    EXPECT_EQ(d8[4], -25600);  // the guard after the loop end repeats the loop start
+    const int16_t* d16 = in.samples[1]->data;
+    EXPECT_EQ(std::vector<int16_t>(d16, d16 + 4), (std::vector<int16_t>{30000, -30000, 1234, -1}));
+    EXPECT_EQ(d16[4], -1);  // ping-pong: the last sample of the loop again
+    const int16_t* dp = in.samples[2]->data;
+    EXPECT_EQ(dp[3], 0);  // no loop: the guard stays 0
+    EXPECT_EQ(dp[4], 0);
+}
+
+TEST(Loader, ForwardGuardRepeatsTheLoopStart) {
+    xmw::Module m = fx::song();
+    xmw::Sample s = fx::dcSample(6);
+    s.data = {1, 2, 3, 4, 5, 6};
+    s.loopStart = 2;
+    s.loopLength = 2;
+    m.instruments[0].samples[0] = s;
+    xm::OfflinePlayer p;
+    ASSERT_TRUE(fx::load(p, m));
+    const int16_t* d = p.State().instruments[0].samples[0]->data;
+    EXPECT_EQ(d[4], 3);  // the place after the loop end holds the loop start's value
+    EXPECT_EQ(d[5], 6);
+}
+
+TEST(Loader, FourBitPackedSamplesDecodeThroughTheirTable) {
+    xmw::Module m = fx::song();
+    xmw::Sample s;
+    s.data.assign(9, 0);  // replaced below by a packed sample
+    m.instruments[0].samples[0] = s;
+    std::vector<uint8_t> b = xmw::writeXm(m);
+    const size_t h = fx::sampleHeader(b);
+    const size_t data = h + 40;
+    b.resize(data);
+    fx::put32(b, h, 5);  // five samples: 16 table bytes and 3 packed bytes
+    b[h + 17] = 0xAD;
+    const int8_t table[16] = {0, 1, 2, 4, 8, 16, 32, 64, -1, -2, -4, -8, -16, -32, -64, -128};
+    for (int8_t t : table) b.push_back(static_cast<uint8_t>(t));
+    b.push_back(0x21);  // +1, +2
+    b.push_back(0x83);  // +4, -1
+    b.push_back(0x0F);  // -128, +0 (the sixth lands in the first guard place)
+    xm::OfflinePlayer p;
+    ASSERT_TRUE(fx::load(p, b));
+    const int16_t* d = p.State().instruments[0].samples[0]->data;
+    EXPECT_EQ(std::vector<int16_t>(d, d + 6),
+              (std::vector<int16_t>{256, 768, 1792, 1536, -31232, -31232}));
+}
+
+TEST(Loader, InstrumentFieldsEnvelopesAndFadeOut) {
+    xmw::Module m = fx::song();
+    xmw::Instrument& in = m.instruments[0];
+    in.fadeout = 0x0300;
+    in.volume.enabled = true;
+    in.volume.points = {{0, 64}};  // one point: switched off
+    in.panning.enabled = true;
+    in.panning.points = {{0, 32}, {10, 64}};
+    in.vibratoType = 2;
+    in.vibratoDepth = 9;
+    in.sampleMap[50] = 3;
+    xmw::Module wrap = m;
+    wrap.instruments[0].fadeout = 0x8000;
+    xm::OfflinePlayer p, q;
+    ASSERT_TRUE(fx::load(p, m));
+    ASSERT_TRUE(fx::load(q, wrap));
+    const xm::XmInstrument& a = p.State().instruments[0];
+    EXPECT_EQ(a.fadeOut, 0x0600);
+    EXPECT_EQ(a.volume.type, 0);
+    EXPECT_EQ(a.panning.type, xm::ENV_ON);
+    EXPECT_EQ(a.panning.points[1].y, 64);
+    EXPECT_EQ(a.vibratoType, 2);
+    EXPECT_EQ(a.vibratoDepth, 9);
+    EXPECT_EQ(a.keyMap[50], 3);
+    EXPECT_EQ(q.State().instruments[0].fadeOut, 0);  // 0x8000 doubled wraps: no fade
+}
+
+TEST(Loader, ShortSampleHeaderLeavesTheRestZero) {
+    xmw::Module m = fx::song();
+    m.instruments[0].samples[0].volume = 50;
+    m.instruments[0].samples[0].panning = 200;
+    std::vector<uint8_t> b = xmw::writeXm(m);
+    const size_t in = fx::instrumentOffset(b);
+    fx::put32(b, in + 29, 12);  // sample header size 12: length and loop only
+    const size_t h = fx::sampleHeader(b);
+    b.erase(b.begin() + h + 12, b.begin() + h + 40);
+    xm::OfflinePlayer p;
+    ASSERT_TRUE(fx::load(p, b));
+    const xm::XmSample& s = *p.State().instruments[0].samples[0];
+    EXPECT_EQ(s.length, 2000u);  // the 16-bit flag is gone too: bytes count as samples
+    EXPECT_EQ(s.volume, 0);
+    EXPECT_EQ(s.panning, 0);
+    EXPECT_EQ(s.loopType, 0);
+}
+
+TEST(Loader, ShortInstrumentHeaderWithoutSamplesAtTheEnd) {
+    xmw::Module m = fx::song();
+    m.instruments.push_back(xmw::Instrument{});  // no samples
+    std::vector<uint8_t> b = xmw::writeXm(m);
+    const size_t at = fx::instrumentOffset(b, 1);
+    b.resize(at + 29);  // stored with a 29-byte header, the last bytes of the file
+    fx::put32(b, at, 29);
+    xm::OfflinePlayer p;
+    ASSERT_TRUE(fx::load(p, b));
+    EXPECT_EQ(p.State().song.instrumentCount, 2);
+    EXPECT_EQ(p.State().instruments[1].samples[0], nullptr);
+}
+
+// Each case patches a valid module into one the loader must refuse.
+struct FailureCase {
+    const char* name;
+    void (*patch)(std::vector<uint8_t>&);
+};
+
+class LoadFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(LoadFailure, IsRefusedAndLeavesNothingLoaded) {
+    xmw::Module m = fx::song(2, 4);
+    fx::cell(m, 0) = {49, 1, 0, 0, 0};
+    std::vector<uint8_t> b = xmw::writeXm(m);
+    GetParam().patch(b);
+    xm::OfflinePlayer p;
+    EXPECT_FALSE(fx::load(p, b));
+    EXPECT_FALSE(p.Loaded());
+    EXPECT_EQ(p.State().title[0], 0);
+    int16_t out[64];
+    EXPECT_EQ(p.Render(out, 32), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loader, LoadFailure,
+    ::testing::Values(
+        FailureCase{"noPatterns", [](auto& b) { fx::put16(b, 70, 0); }},
+        FailureCase{"songLength0", [](auto& b) { fx::put16(b, 64, 0); }},
+        FailureCase{"songLength257", [](auto& b) { fx::put16(b, 64, 257); }},
+        FailureCase{"channels0", [](auto& b) { fx::put16(b, 68, 0x100); }},
+        FailureCase{"channels65", [](auto& b) { fx::put16(b, 68, 65); }},
+        FailureCase{"headerSizeBeyondFile", [](auto& b) { fx::put32(b, 60, 0x7FFFFFFF); }},
+        FailureCase{"rows0WithData", [](auto& b) { fx::put16(b, fx::firstPattern(b) + 5, 0); }},
+        FailureCase{"rows257WithData", [](auto& b) { fx::put16(b, fx::firstPattern(b) + 5, 257); }},
+        FailureCase{"packedSizeBeyondFile",
+                    [](auto& b) { fx::put16(b, fx::firstPattern(b) + 7, 0xFFFF); }},
+        FailureCase{"seventeenSamples", [](auto& b) { b[fx::instrumentOffset(b) + 27] = 17; }},
+        FailureCase{"sampleHeader41",
+                    [](auto& b) { fx::put32(b, fx::instrumentOffset(b) + 29, 41); }},
+        FailureCase{"instrumentHeader28",
+                    [](auto& b) { fx::put32(b, fx::instrumentOffset(b), 28); }},
+        FailureCase{"instrumentHeaderBeyondFile",
+                    [](auto& b) { fx::put32(b, fx::instrumentOffset(b), 1u << 30); }},
+        FailureCase{"sampleOf4194304",
+                    [](auto& b) { fx::put32(b, fx::sampleHeader(b), 2 * 4194304); }},
+        FailureCase{"sampleLengthWraps",
+                    [](auto& b) { fx::put32(b, fx::sampleHeader(b), 0xFFFFFFFF); }},
+        FailureCase{"sampleDataBeyondFile",
+                    [](auto& b) { fx::put32(b, fx::sampleHeader(b), 2 * 1500); }},
+        FailureCase{"endsInSongHeader", [](auto& b) { b.resize(300); }},
+        FailureCase{"endsInPatternHeader", [](auto& b) { b.resize(fx::firstPattern(b) + 5); }},
+        FailureCase{"endsInSampleHeader", [](auto& b) { b.resize(fx::sampleHeader(b) + 20); }},
+        FailureCase{"empty", [](auto& b) { b.clear(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

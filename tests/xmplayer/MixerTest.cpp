@@ -1,0 +1,268 @@
+// Mixer: ramps, loops, the end of a sample, boundaries, the steady-volume
+// path against the plain formula, and the 16-bit conversion with its sums.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/xmplayer/Fixture.h"
+
+namespace {
+
+using xm::XmSample;
+using xm::XmVoice;
+
+// A context with one channel (two voices) and no module, for mixing by hand.
+struct Bench {
+    std::unique_ptr<xm::Context> ctx = std::make_unique<xm::Context>();
+    XmVoice voices[2] = {};
+    std::vector<int16_t> storage;
+    XmSample sample{};
+
+    Bench(std::vector<int16_t> data, uint8_t loopType = 0, uint32_t loopStart = 0,
+          uint32_t loopLength = 0) {
+        storage.assign(data.size() + 4, 0);
+        std::copy(data.begin(), data.end(), storage.begin() + 1);
+        sample.length = static_cast<uint32_t>(data.size());
+        sample.loopType = loopType;
+        sample.loopStart = loopType ? loopStart : 0;
+        sample.loopLength = loopType ? loopLength : sample.length;
+        sample.data = storage.data() + 1;
+        const uint32_t end = sample.loopStart + sample.loopLength;
+        if (loopType == 1) sample.data[end] = sample.data[sample.loopStart];
+        if (loopType == 2) sample.data[end] = sample.data[end - 1];
+        sample.data[-1] = sample.data[0];
+        ctx->voices = voices;
+        ctx->song.channels = 1;
+    }
+    XmVoice& voice(double step, uint32_t left = 64, uint32_t right = 64) {
+        XmVoice& v = voices[0];
+        v.sample = &sample;
+        const uint64_t s = static_cast<uint64_t>(step * 4294967296.0);
+        v.stepInteger = static_cast<uint32_t>(s >> 32);
+        v.stepFraction = static_cast<uint32_t>(s);
+        v.leftTarget = left;
+        v.rightTarget = right;
+        return v;
+    }
+    void mix(uint32_t first, uint32_t frames) { xm::mixVoices(*ctx, first, frames); }
+    int64_t left(int f) const { return ctx->mixBuffer[2 * f]; }
+    int64_t right(int f) const { return ctx->mixBuffer[2 * f + 1]; }
+};
+
+int64_t reference(int64_t i, int32_t v) {
+    const int64_t t = i * v;
+    int64_t u = t >> 6;
+    if (t < 0) u += 1;
+    return u >> 1;
+}
+
+TEST(Mixer, RampsFromTheCurrentVolumeOver128Frames) {
+    Bench b(std::vector<int16_t>(4096, 16384));
+    XmVoice& v = b.voice(1.0, 100, 50);
+    b.mix(0, 200);
+    const int64_t i = 64 * 16384;
+    for (int f : {0, 1, 64, 127}) {
+        EXPECT_EQ(b.left(f), reference(i, 100 * f)) << f;
+        EXPECT_EQ(b.right(f), reference(i, 50 * f)) << f;
+    }
+    EXPECT_EQ(b.left(128), reference(i, 12800));
+    EXPECT_EQ(b.left(199), reference(i, 12800));
+    EXPECT_EQ(v.leftVolume, 12800);
+    EXPECT_EQ(v.rampFramesLeft, 0);
+
+    // A change in the middle of a ramp starts a new ramp from where it stands.
+    v.leftTarget = 0;
+    b.mix(200, 64);
+    EXPECT_EQ(v.leftVolume, 12800 - 64 * 100);
+    v.leftTarget = 64;
+    b.mix(264, 128);
+    const int32_t step = (64 * 128 - 6400) >> 7;
+    EXPECT_EQ(v.leftVolume, 6400 + 128 * step);
+}
+
+TEST(Mixer, DifferenceBelowOneStepStaysInPlace) {
+    Bench b(std::vector<int16_t>(1024, 1000));
+    XmVoice& v = b.voice(1.0, 10, 10);
+    v.leftVolume = 10 * 128 - 100;
+    v.rightVolume = 10 * 128;
+    b.mix(0, 300);
+    EXPECT_EQ(v.leftVolume, 10 * 128 - 100);
+    EXPECT_EQ(v.rampFramesLeft, 0);
+    EXPECT_EQ(b.left(299), reference(64 * 1000, 1180));
+}
+
+TEST(Mixer, ForwardLoopWrapsByModuloForLargeSteps) {
+    Bench b({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 1, 4, 3);  // loop 4..6
+    XmVoice& v = b.voice(7.0);
+    v.position = int64_t{5} << 32;
+    b.mix(0, 1);
+    // 5 + 7 = 12 lies 5 past the loop end 7: 4 + (12 - 7) mod 3 = 6.
+    EXPECT_EQ(v.position >> 32, 6);
+    b.mix(1, 1);
+    EXPECT_EQ(v.position >> 32, 4 + (13 - 7) % 3);
+}
+
+TEST(Mixer, PingPongReflectsAtBothEnds) {
+    Bench b({0, 100, 200, 300, 400, 500}, 2, 1, 4);  // loop 1..4, end 5
+    XmVoice& v = b.voice(1.5);
+    v.position = int64_t{4} << 32;
+    b.mix(0, 1);  // 4 -> 5.5: reflected about the end
+    EXPECT_EQ(v.direction, 1);
+    EXPECT_EQ(v.position, (int64_t{10} << 32) - (int64_t{11} << 31) - 1);
+    for (int k = 0; k < 20; ++k) {
+        b.mix(1 + k, 1);
+        EXPECT_GE(v.position, int64_t{1} << 32);
+        EXPECT_LT(v.position, int64_t{5} << 32);
+    }
+    ASSERT_NE(v.sample, nullptr);
+}
+
+TEST(Mixer, PingPongLoopOfOneSampleKeepsReflecting) {
+    Bench b({7, 9, 11}, 2, 1, 1);
+    XmVoice& v = b.voice(0.75);
+    v.position = int64_t{1} << 32;
+    b.mix(0, 100);
+    EXPECT_EQ(v.position >> 32, 1);
+    EXPECT_NE(v.sample, nullptr);
+    EXPECT_EQ(b.left(99) != 0, true);
+}
+
+TEST(Mixer, UnloopedSampleEndsAndItsLastSampleRunsToZero) {
+    Bench b({0, 1000, 2000, 3000});
+    XmVoice& v = b.voice(0.5, 64, 64);
+    v.leftVolume = v.rightVolume = 64 * 128;
+    b.mix(0, 20);
+    EXPECT_EQ(v.sample, nullptr);
+    EXPECT_EQ(v.position, 0);
+    // Frame 7 sits half way between the last sample and the zero after it.
+    EXPECT_EQ(b.left(6), reference(64 * 3000, 64 * 128));
+    EXPECT_EQ(b.left(7), reference(64 * 3000 + ((-3000 * int64_t{0x40000000}) >> 25), 64 * 128));
+    EXPECT_EQ(b.left(8), 0);
+}
+
+TEST(Mixer, VoiceOnItsBoundaryGoesStraightToTheBoundaryHandling) {
+    Bench b({5, 5, 5, 5});
+    XmVoice& v = b.voice(1.0);
+    v.position = int64_t{4} << 32;
+    b.mix(0, 16);
+    EXPECT_EQ(v.sample, nullptr);
+    for (int f = 0; f < 16; ++f) EXPECT_EQ(b.left(f), 0);
+}
+
+TEST(Mixer, ZeroFrequencyPlaysAt40Hz) {
+    Bench b(std::vector<int16_t>(100, 1));
+    XmVoice& v = b.voice(0.0);
+    b.mix(0, 10);
+    EXPECT_EQ(v.stepFraction, xm::SILENT_STEP_FRACTION);
+    EXPECT_EQ(v.position, int64_t{xm::SILENT_STEP_FRACTION} * 10);
+}
+
+// Runs a test body with the wide loops and again with the scalar loops only.
+class BothLoops : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { previous = xm::useWideMixing(GetParam()); }
+    void TearDown() override { xm::useWideMixing(previous); }
+    bool previous = true;
+};
+
+INSTANTIATE_TEST_SUITE_P(Mixer, BothLoops, ::testing::Values(true, false), [](const auto& info) {
+    return std::string(info.param ? "wide" : "scalar");
+});
+
+// The steady-volume loops against the formula, frame by frame.
+TEST_P(BothLoops, SteadyVolumesMatchTheFormulaBitForBit) {
+    std::mt19937 rng(7);
+    std::vector<int16_t> data(5000);
+    for (auto& s : data) s = static_cast<int16_t>(rng());
+    for (int round = 0; round < 20; ++round) {
+        Bench b(data, 1, 1000, 3000);
+        const double step = std::uniform_real_distribution<double>(0.01, 6.0)(rng);
+        const uint32_t l = rng() % 128, r = rng() % 128;
+        XmVoice& v = b.voice(step, l, r);
+        v.leftVolume = static_cast<int32_t>(l * 128);
+        v.rightVolume = static_cast<int32_t>(r * 128);
+        v.position = static_cast<int64_t>((rng() % 4000) << 32 | (rng() & 0xFFFFFFFF));
+        const int64_t start = v.position;
+        const uint64_t st = uint64_t{v.stepInteger} << 32 | v.stepFraction;
+        const uint32_t frames = 1 + rng() % 1023;
+        b.mix(0, frames);
+        int64_t p = start;
+        for (uint32_t f = 0; f < frames; ++f) {
+            if (p >= int64_t{4000} << 32) break;  // the loop end: compared up to there
+            const int64_t s0 = b.sample.data[p >> 32], s1 = b.sample.data[(p >> 32) + 1];
+            const int64_t i = 64 * s0 + (((s1 - s0) * (static_cast<uint32_t>(p) >> 1)) >> 25);
+            ASSERT_EQ(b.left(f), reference(i, l * 128)) << round << " " << f;
+            ASSERT_EQ(b.right(f), reference(i, r * 128)) << round << " " << f;
+            p += st;
+        }
+    }
+}
+
+int16_t convertOne(int64_t a, uint32_t master) {
+    const uint64_t m = a < 0 ? -static_cast<uint64_t>(a) : a;
+    uint64_t q = m / 16320;
+    if (m % 16320 >= 8160) ++q;
+    if (q >= 32768) q = 32767;
+    q = (q * master) >> 15;
+    return static_cast<int16_t>(a < 0 ? -static_cast<int64_t>(q) : static_cast<int64_t>(q));
+}
+
+TEST(Mixer, ConversionRoundsHalfUpAndClamps) {
+    const struct {
+        int64_t a;
+        uint32_t master;
+        int16_t want;
+    } cases[] = {{8160, 32768, 1},
+                 {8159, 32768, 0},
+                 {-8160, 32768, -1},
+                 {-8159, 32768, 0},
+                 {600000000, 32768, 32767},
+                 {-600000000, 32768, -32767},
+                 {16320 * 100, 16384, 50},
+                 {16320 * 32767, 1, 0},
+                 {int64_t{1} << 40, 32768, 32767},
+                 {0, 32768, 0}};
+    for (const auto& c : cases) {
+        int64_t mix[8] = {c.a, c.a, c.a, c.a, c.a, c.a, c.a, c.a};
+        int16_t out[8];
+        uint64_t ls = 0, rs = 0;
+        xm::convertMix(mix, out, 4, c.master, ls, rs);
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(out[k], c.want) << c.a << " " << c.master;
+        EXPECT_EQ(ls, 4u * std::abs(c.want));
+        EXPECT_EQ(rs, 4u * std::abs(c.want));
+    }
+}
+
+TEST_P(BothLoops, ConversionOfAnySegmentMatchesTheRule) {
+    std::mt19937_64 rng(3);
+    std::vector<int64_t> mix(2 * 1024);
+    std::vector<int16_t> out(2 * 1024);
+    for (int round = 0; round < 8; ++round) {
+        for (auto& a : mix) a = static_cast<int64_t>(rng()) >> (20 + round * 4);
+        const uint32_t master = round == 0 ? 1 : 32768 >> (round % 4);
+        const uint32_t frames = 1024 - round * 3;  // also odd counts
+        uint64_t ls = 0, rs = 0;
+        xm::convertMix(mix.data(), out.data(), frames, master, ls, rs);
+        uint64_t wl = 0, wr = 0;
+        for (uint32_t k = 0; k < 2 * frames; ++k) {
+            const int16_t want = convertOne(mix[k], master);
+            ASSERT_EQ(out[k], want) << round << " " << k;
+            (k & 1 ? wr : wl) += std::abs(want);
+        }
+        EXPECT_EQ(ls, wl);
+        EXPECT_EQ(rs, wr);
+    }
+}
+
+TEST(Mixer, MasterVolumeOneSilencesEverything) {
+    xmw::Module m = fx::song();
+    fx::cell(m, 0) = {49, 1, 0, 0, 0};
+    xm::OfflinePlayer p;
+    ASSERT_TRUE(fx::load(p, m));
+    p.State().masterVolume = 1;
+    std::vector<int16_t> out(2 * 4096);
+    ASSERT_EQ(p.Render(out.data(), 4096), 4096u);
+    for (int16_t s : out) ASSERT_EQ(s, 0);
+}
+
+}  // namespace
