@@ -1,0 +1,144 @@
+// xmrender run as a program on small modules written with the XM writer.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/writers/XmWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class XmRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("xmrender-test-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Result run(const std::string& args) {
+        const fs::path out = dir / "stdout", err = dir / "stderr";
+        const std::string cmd =
+            std::string(XMRENDER_PATH) + " " + args + " >" + out.string() + " 2>" + err.string();
+        const int raw = std::system(cmd.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    }
+
+    // 2 channels, 16 rows at speed 6 and 125 BPM: 1.92 s; `jumpBack` ends the
+    // last row with a jump to order 0 (the song's loop point).
+    std::string module(bool jumpBack = false) {
+        xmw::Module m;
+        m.title = "Render me";
+        m.channels = 2;
+        m.order = {0};
+        m.patterns.resize(1);
+        m.patterns[0].rows = 16;
+        m.patterns[0].cell(0, 0, 2) = {49, 1, 0, 0, 0};
+        if (jumpBack) m.patterns[0].cell(15, 1, 2) = {0, 0, 0, 0xB, 0};
+        xmw::Instrument in;
+        xmw::Sample s;
+        s.is16Bit = true;
+        for (int i = 0; i < 100; ++i) s.data.push_back(static_cast<int16_t>(i % 50 * 600 - 15000));
+        s.loop = xmw::LOOP_FORWARD;
+        s.loopLength = 100;
+        in.samples.push_back(s);
+        m.instruments.push_back(in);
+        const fs::path p = dir / "in.xm";
+        EXPECT_TRUE(xmw::saveXm(m, p.string()));
+        return p.string();
+    }
+
+    fs::path dir;
+};
+
+uint32_t le32(const std::string& b, size_t at) {
+    return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
+           static_cast<uint8_t>(b[at + 2]) << 16 | uint32_t{static_cast<uint8_t>(b[at + 3])} << 24;
+}
+
+TEST_F(XmRender, HelpPrintsTheUsage) {
+    const Result r = run("--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("usage: xmrender [--seconds N] IN.xm OUT.wav"), std::string::npos);
+    EXPECT_NE(r.out.find("xmrender --info IN.xm"), std::string::npos);
+}
+
+TEST_F(XmRender, InfoPrintsOneKeyValueLineEach) {
+    const Result r = run("--info " + module());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "title: Render me\nchannels: 2\npatterns: 1\ninstruments: 1\n"
+              "frequency table: linear\nspeed: 6\nbpm: 125\nlength: 1.920 s\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(XmRender, RendersTheSongOnceToItsEndOrLoopPoint) {
+    for (bool jumpBack : {false, true}) {
+        const fs::path wav = dir / "out.wav";
+        const Result r = run(module(jumpBack) + " " + wav.string());
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string b = slurp(wav);
+        ASSERT_GE(b.size(), 44u);
+        EXPECT_EQ(b.substr(0, 4), "RIFF");
+        EXPECT_EQ(b.substr(8, 8), "WAVEfmt ");
+        EXPECT_EQ(le32(b, 24), 48000u);
+        EXPECT_EQ(le32(b, 28), 192000u);
+        EXPECT_EQ(b.substr(36, 4), "data");
+        EXPECT_EQ(le32(b, 40), 16u * 6 * 960 * 4) << jumpBack;
+        EXPECT_EQ(b.size(), 44 + le32(b, 40));
+        EXPECT_EQ(le32(b, 4), 36 + le32(b, 40));
+        EXPECT_NE(b.find_first_not_of('\0', 44), std::string::npos);  // not silent
+    }
+}
+
+TEST_F(XmRender, SecondsRenderThatLongFollowingTheRestart) {
+    const fs::path wav = dir / "out.wav";
+    const Result r = run("--seconds 3 " + module(true) + " " + wav.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(le32(slurp(wav), 40), 3u * 48000 * 4);
+}
+
+TEST_F(XmRender, UnplayableInputFailsWithOneLineAndWritesNothing) {
+    std::ofstream(dir / "bad.xm") << "this is not a module";
+    const fs::path wav = dir / "out.wav";
+    for (const std::string& in : {(dir / "bad.xm").string(), (dir / "missing.xm").string()}) {
+        const Result r = run(in + " " + wav.string());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(in), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(wav));
+        EXPECT_FALSE(fs::exists(dir / "out.wav.part"));
+        EXPECT_EQ(run("--info " + in).status, 1);
+    }
+}
+
+TEST_F(XmRender, BadArgumentsFail) {
+    const std::string in = module();
+    for (const std::string& args :
+         std::vector<std::string>{"", "--seconds", "--seconds x " + in + " o.wav",
+                                  "--seconds -1 " + in + " o.wav", "--bogus " + in}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_FALSE(r.err.empty()) << args;
+    }
+}
+
+}  // namespace
