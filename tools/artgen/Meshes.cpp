@@ -85,8 +85,11 @@ constexpr float FRONT_Z = -15.55f;    // front face at the baseline
 constexpr float DEPTH = 0.95f;        // letter thickness
 constexpr float LEAN = 0.45f;         // radians the letters lean towards the viewer
 constexpr float BEVEL = 0.075f;       // bevel width and depth
-constexpr float ARC_PERIOD = 1.6f;    // side texture repeat along the outline
-constexpr float SMOOTH_COS = 0.80f;   // edges meeting flatter than this share normals
+constexpr float STAR_X = 9.4f;        // distance of the stars' centres from the middle
+constexpr float STAR_Y = 1.25f;       // their centres' height above the baseline
+constexpr float STAR_RADIUS = 1.35f;
+constexpr float ARC_PERIOD = 1.6f;   // side texture repeat along the outline
+constexpr float SMOOTH_COS = 0.80f;  // edges meeting flatter than this share normals
 
 // One contour of a letter in the letter plane (world units, x to the right
 // as read, y up), with what the extrusion needs per vertex.
@@ -164,6 +167,19 @@ std::vector<MeshVert> logoMesh(const Font& font) {
         Contour w;
         for (Pt p : c) w.push_back({(p.x - centre) * scale, p.y * scale});
         plane.push_back(w);
+    }
+    // A star at either end, beyond the word: the sweeping cameras of the
+    // first two scenes fly over them before and after the letters, and the
+    // final pose leaves them outside its view.
+    for (float side : {-1.0f, 1.0f}) {
+        Contour star;
+        for (int k = 0; k < 10; ++k) {  // clockwise from the top point
+            const double a = M_PI / 2 - k * M_PI / 5;
+            const float r = (k % 2) ? STAR_RADIUS * 0.45f : STAR_RADIUS;
+            star.push_back(
+                {side * STAR_X + r * float(std::cos(a)), STAR_Y + r * float(std::sin(a))});
+        }
+        plane.push_back(star);
     }
 
     // Letter plane (x, y) and depth z (0 at the front) to world: read from

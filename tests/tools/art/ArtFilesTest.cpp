@@ -175,10 +175,30 @@ View risePose(double c) {
 const View FINAL_POSE =
     lookAt({0, -12.25 - 0.82 * 4, -22 - 0.82 * 10.5}, {0, -0.25, -15}, {0, 1, 0});
 
-TEST(ArtFraming, FinalPoseShowsTheWholeWordAndTheBall) {
+// The logo mesh holds the word and, beyond its ends (|x| > 7.5 in the
+// world), a star at either side for the sweeping cameras to pass.
+constexpr double WORD_HALF_WIDTH = 7.5;
+std::vector<P3> wordPoints(const std::vector<P3>& logo, bool word) {
+    std::vector<P3> out;
+    for (const P3& p : logo)
+        if ((std::fabs(p.x) < WORD_HALF_WIDTH) == word) out.push_back(p);
+    return out;
+}
+
+TEST(ArtFraming, FinalPoseShowsTheWholeWordAndTheBallButNotTheStars) {
+    const std::vector<P3> logo = worldPoints(loadMesh("divizev.bmesh"));
+    const std::vector<P3> stars = wordPoints(logo, false);
+    ASSERT_FALSE(stars.empty());
+    for (const P3& p : stars) {
+        double x, y, depth;
+        project(FINAL_POSE, p, &x, &y, &depth);
+        ASSERT_GT(std::fabs(x), 1.0);
+    }
     for (const char* name : {"divizev.bmesh", "ball.bmesh"}) {
         double minX = 9, maxX = -9, minY = 9, maxY = -9;
-        for (const P3& p : worldPoints(loadMesh(name))) {
+        const std::vector<P3> points =
+            name[0] == 'd' ? wordPoints(logo, true) : worldPoints(loadMesh(name));
+        for (const P3& p : points) {
             double x, y, depth;
             project(FINAL_POSE, p, &x, &y, &depth);
             ASSERT_GT(depth, 1.0) << name;
@@ -199,7 +219,7 @@ TEST(ArtFraming, FlybyShowsTheLettersWholeAndReadingLeftToRight) {
     // The fly-by camera only moves along x, which changes no vertical
     // position on screen: one pose shows the vertical fit of all of them.
     const View v = lookAt({0, 0, -25}, {0, -0.6, -15}, {0, 1, 0});
-    const std::vector<P3> pts = worldPoints(loadMesh("divizev.bmesh"));
+    const std::vector<P3> pts = wordPoints(worldPoints(loadMesh("divizev.bmesh")), true);
     double minY = 9, maxY = -9, minWx = 99, maxWx = -99;
     for (const P3& p : pts) {
         double x, y, depth;
@@ -210,9 +230,9 @@ TEST(ArtFraming, FlybyShowsTheLettersWholeAndReadingLeftToRight) {
     EXPECT_GT(minY, -0.9);
     EXPECT_LT(maxY, 0.9);
     EXPECT_GT(maxY - minY, 0.8) << "letters fill a good part of the height";
-    // The sweep from x = +10 to -10 passes the whole word.
-    EXPECT_GT(minWx, -10.0);
-    EXPECT_LT(maxWx, 10.0);
+    // The word stretches across most of the sweep from x = +10 to -10.
+    EXPECT_LT(minWx, -6.0);
+    EXPECT_GT(maxWx, 6.0);
     // Screen right is world -x in this view, so the word starts at the +x
     // end with its "d": the ascender, the highest stroke of that letter,
     // stands on the letter's right as read, towards -x.
@@ -224,6 +244,25 @@ TEST(ArtFraming, FlybyShowsTheLettersWholeAndReadingLeftToRight) {
         if (p.x > maxWx - 2.0 && p.y > top - 0.05) stemX += p.x, stemN += 1;
     ASSERT_GT(stemN, 0);
     EXPECT_LT(stemX / stemN, sumX / n - 0.3);
+}
+
+TEST(ArtFraming, TheSweepingCamerasAlwaysHaveTheLogoInView) {
+    // Overhead (+x up on screen) and fly-by, each sweeping along x by the
+    // cosine of its time.
+    const std::vector<P3> logo = worldPoints(loadMesh("divizev.bmesh"));
+    for (double c = 1.0; c >= -1.0; c -= 0.05) {
+        const View views[2] = {lookAt({9 * c, 3, -15.9}, {9 * c, 0.4, -15.9}, {1, 0, 0}),
+                               lookAt({10 * c, 0, -25}, {10 * c, -0.6, -15}, {0, 1, 0})};
+        for (int k = 0; k < 2; ++k) {
+            int inView = 0;
+            for (const P3& p : logo) {
+                double x, y, depth;
+                project(views[k], p, &x, &y, &depth);
+                inView += depth > 0.1 && std::fabs(x) < 1.0 && std::fabs(y) < 1.0;
+            }
+            EXPECT_GT(inView, 0) << (k == 0 ? "overhead" : "fly-by") << " at c = " << c;
+        }
+    }
 }
 
 TEST(ArtFraming, OverheadCameraFliesAboveTheLetters) {
