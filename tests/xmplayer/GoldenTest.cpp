@@ -1,15 +1,16 @@
 // Golden renders: the first 10 s of every module of the shared corpus, hashed.
 //
 // Why these hashes are trusted: every corpus module was rendered to the end
-// with xmrender and with Debian's xmp 4.1.0 (48 kHz, linear interpolation,
-// `xmp -q --norc -d wav -f 48000 -i linear`). Both renders have the same
-// length to the millisecond; the RMS level of every 10 s window agrees within
-// 1 dB on both sides; the waveforms correlate at 0.9 to 1.0 in 2 s windows
-// (gemdropx, njam dali and the first half of ballz at 1.00; bomberclone and
-// heroes02 lowest, 0.65 to 0.98, where xmp's vibrato and retrigger details
-// differ). The WAVs were also checked window by window for silences and
-// clipping (see the merge note). A change of hash means the output changed:
-// compare again before updating a value.
+// with xmrender and with Debian's xmp 4.1.0 (`xmp -q --norc -d wav -f 48000
+// -i linear`). Both renders have the same length to the millisecond; overall
+// peak and RMS agree within 0.5 dB, the RMS of every 10 s window within 1 dB
+// on both sides; silences (sox stats, runs of zero samples) sit at the same
+// places; the waveforms correlate at 0.9 to 1.0 in 2 s windows (gemdropx,
+// njam dali at 1.00), lower only in bomberclone (0.77) and heroes02 (0.65),
+// where the phase drifts apart (heroes02 plays Amiga periods with fine-tunes,
+// which this player interpolates between semitones) while the levels agree.
+// Nobody listened: the build machine has no sound device. A changed hash means
+// the output changed: compare again before updating a value.
 #include <gtest/gtest.h>
 
 #include <string>
