@@ -68,11 +68,13 @@ void tremorStep(XmChannel& ch) {
 
 void tonePortamentoStep(XmChannel& ch) {
     ch.flags |= UPDATE_PERIOD;
-    const int32_t s = 4 * ch.tonePortamentoSpeed;
-    if (ch.period > ch.portamentoTarget) {
-        ch.period = std::max(ch.period - s, ch.portamentoTarget);
-    } else if (ch.period < ch.portamentoTarget) {
-        ch.period = std::min(ch.period + s, ch.portamentoTarget);
+    // In 64 bits: other slides may have taken the period anywhere.
+    const int64_t s = 4 * ch.tonePortamentoSpeed;
+    const int64_t period = ch.period, target = ch.portamentoTarget;
+    if (period > target) {
+        ch.period = static_cast<int32_t>(std::max(period - s, target));
+    } else if (period < target) {
+        ch.period = static_cast<int32_t>(std::min(period + s, target));
     }
 }
 
