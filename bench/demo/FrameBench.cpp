@@ -1,0 +1,151 @@
+// frame_bench: frames per second of the demo's real frame composition on the
+// real platform and GL renderer, in the overhead scene or on a greeting page,
+// and the time from start-up to the first presented frame. A scripted clock
+// takes the timeline where it is wanted at once. Run it from the folder that
+// holds data/ (the build dir), on a display (Xvfb for software OpenGL).
+//   frame_bench WIDTH HEIGHT overhead|greeting [SECONDS] [--all-draws]
+// --all-draws leaves out the filter of invisible draws, for comparison.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <sys/resource.h>
+
+#include "demo/Demo.h"
+#include "demo/SkipInvisible.h"
+#include "engine/Base.h"
+#include "platform/Platform.h"
+#include "platform/sdl/SdlPlatform.h"
+#include "render/GLRenderer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The SDL platform with the clock replaced by a scripted one.
+class ScriptedClockPlatform final : public Platform {
+public:
+    explicit ScriptedClockPlatform(Platform* real) : real_(real) {}
+    uint64_t now = 0;
+
+    bool OpenWindow(int w, int h, bool full) override { return real_->OpenWindow(w, h, full); }
+    bool CloseWindow(bool postQuit) override { return real_->CloseWindow(postQuit); }
+    void PumpMessages() override { real_->PumpMessages(); }
+    void Present() override {
+        real_->Present();
+        ++presented;
+        if (presented == 1) firstPresent = Clock::now();
+    }
+    uint64_t GetTime() override { return now; }
+    bool IsKeyDown(unsigned char key) override { return real_->IsKeyDown(key); }
+    bool GetMouse(Vec4* position, Vec4* buttons) override { return real_->GetMouse(position, buttons); }
+    bool StartAudio(int rate, int unused) override { return real_->StartAudio(rate, unused); }
+    int AddSound(Sound* sound, float volume) override { return real_->AddSound(sound, volume); }
+    void RemoveSound(int channel) override { real_->RemoveSound(channel); }
+    void SetSoundVolume(float volume, int channel) override { real_->SetSoundVolume(volume, channel); }
+
+    long presented = 0;
+    Clock::time_point firstPresent;
+
+private:
+    std::unique_ptr<Platform> real_;
+};
+
+ScriptedClockPlatform* scripted = nullptr;
+bool allDraws = false;
+
+constexpr uint64_t CLOCK_ORIGIN = 1000000;  // the scripted clock at start-up
+
+Platform* makePlatform() {
+    scripted = new ScriptedClockPlatform(createSdlPlatform());
+    scripted->now = CLOCK_ORIGIN;  // the demo's Timer starts here
+    return scripted;
+}
+Renderer* makeRenderer() {
+    Renderer* gl = createGlRenderer();
+    return allDraws ? gl : createSkipInvisibleRenderer(gl);
+}
+int noMusic(const void*, int32_t, uint32_t) { return 0; }
+
+// CPU seconds of the whole process (all threads, llvmpipe's included).
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double msSince(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+void frameAt(Demo& demo, int64_t ms) {
+    scripted->now = CLOCK_ORIGIN + static_cast<uint64_t>(ms);
+    demoFrame(demo);
+}
+
+// Drives the timeline through the flights, the rise and the cross-fade into
+// the greetings, lets page 1 fade in, then jumps into the middle of page 5
+// (the longest) with the text opaque. Returns the pages' start time.
+int64_t reachGreetingPage(Demo& demo) {
+    for (int64_t t : {1001, 9001, 18101}) frameAt(demo, t);
+    int64_t t = 18101 + 8900;  // past the end of the rise
+    while (demo.state != SCENE_GREETINGS) frameAt(demo, ++t);
+    const int64_t pages = demo.pagesStart;
+    for (int64_t k = 1; k < 2000 && demo.text.pageTextMaterial.color.w < 1.0f; ++k) frameAt(demo, pages + k);
+    return pages + 4 * 20000 + 10000;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Clock::time_point start = Clock::now();
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: frame_bench WIDTH HEIGHT overhead|greeting [SECONDS] [--all-draws]\n");
+        return 2;
+    }
+    const int width = std::atoi(argv[1]), height = std::atoi(argv[2]);
+    const std::string scene = argv[3];
+    const double seconds = argc > 4 && argv[4][0] != '-' ? std::atof(argv[4]) : 3.0;
+    for (int i = 4; i < argc; ++i) allDraws = allDraws || std::strcmp(argv[i], "--all-draws") == 0;
+
+    baseSetFactories(makePlatform, makeRenderer);
+    baseStartup(width, height, false);
+    const Clock::time_point windowOpen = Clock::now();
+    Demo demo;
+    const bool ready = demoSetup(demo, noMusic);
+    const Clock::time_point loaded = Clock::now();
+    if (!ready || baseQuitRequested()) {
+        std::fprintf(stderr, "frame_bench: no window\n");
+        baseShutdown(false);
+        return 1;
+    }
+    frameAt(demo, 0);
+    const double firstFrameMs = msSince(start, scripted->firstPresent);
+
+    int64_t t = 500;
+    if (scene == "greeting") t = reachGreetingPage(demo);
+    // Warm-up, then the measured run; the clock creeps 1 ms a frame so the
+    // scene stays where it is (the overhead camera still moves).
+    for (int i = 0; i < 10; ++i) frameAt(demo, t++);
+    long frames = 0;
+    const double cpuBegin = cpuSeconds();
+    const Clock::time_point begin = Clock::now();
+    double elapsed = 0;
+    while (elapsed < seconds) {
+        frameAt(demo, t++);
+        ++frames;
+        elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
+    }
+    const double cpuMsPerFrame = 1000.0 * (cpuSeconds() - cpuBegin) / double(frames);
+    std::printf("%dx%d %-8s %-9s %6.1f fps, %5.1f CPU ms a frame (%ld frames in %.2f s, state %d); "
+                "first frame %.0f ms after start-up (window %.0f, assets %.0f, first frame %.0f)\n",
+                width, height, scene.c_str(), allDraws ? "all-draws" : "filtered", frames / elapsed, cpuMsPerFrame,
+                frames, elapsed, demo.state, firstFrameMs, msSince(start, windowOpen), msSince(windowOpen, loaded),
+                msSince(loaded, scripted->firstPresent));
+    baseShutdown(false);
+    return 0;
+}
