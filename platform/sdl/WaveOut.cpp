@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 #include "engine/Log.h"
 
@@ -99,7 +100,16 @@ bool WaveOut::Init() {
     }
 
     stopRequest.store(false);
-    streamThread = std::thread(&WaveOut::StreamThread, this);
+    try {
+        streamThread = std::thread(&WaveOut::StreamThread, this);
+    } catch (const std::system_error&) {
+        SDL_CloseAudioDevice(device);
+        device = 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        FreeBuffers();
+        ReportError("thread start failed");
+        return false;
+    }
     SDL_PauseAudioDevice(device, 0);
     open.store(true);
     return true;
