@@ -1,6 +1,7 @@
 // A bounded fuzz of the loader: random and truncated variants of the corpus
 // and of writer fixtures must load into a playable module or fail cleanly.
-// XM_FUZZ_ITERATIONS raises the number of variants per input for long runs.
+// For long runs, XM_FUZZ_ITERATIONS sets the variants per input, XM_FUZZ_SEED
+// the random seed and XM_FUZZ_FRAMES the frames rendered of each playable one.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -83,11 +84,15 @@ void mutate(std::vector<uint8_t>& b, std::mt19937& rng) {
 }
 
 TEST(LoaderFuzz, VariantsLoadIntoAPlayableModuleOrFailCleanly) {
-    const char* env = std::getenv("XM_FUZZ_ITERATIONS");
-    const int iterations = env ? std::atoi(env) : 25;
-    std::mt19937 rng(12345);
+    auto setting = [](const char* name, int fallback) {
+        const char* v = std::getenv(name);
+        return v ? std::atoi(v) : fallback;
+    };
+    const int iterations = setting("XM_FUZZ_ITERATIONS", 25);
+    const uint32_t frames = static_cast<uint32_t>(setting("XM_FUZZ_FRAMES", 2048));
+    std::mt19937 rng(static_cast<uint32_t>(setting("XM_FUZZ_SEED", 12345)));
     int loaded = 0, refused = 0;
-    std::vector<int16_t> out(2 * 2048);
+    std::vector<int16_t> out(2 * size_t{frames});
     for (const auto& seed : seeds()) {
         for (int i = 0; i < iterations; ++i) {
             std::vector<uint8_t> b = seed;
@@ -99,8 +104,8 @@ TEST(LoaderFuzz, VariantsLoadIntoAPlayableModuleOrFailCleanly) {
                 continue;
             }
             ++loaded;
-            const uint32_t got = p.Render(out.data(), 2048);
-            ASSERT_LE(got, 2048u);
+            const uint32_t got = p.Render(out.data(), frames);
+            ASSERT_LE(got, frames);
             const xm::SongState& s = p.State().song;
             ASSERT_LT(s.order, s.songLength);
             ASSERT_LT(s.orders[s.order], s.patternSlots);
