@@ -6,7 +6,7 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#define XM_HAVE_AVX2_PATH 1
+#define XM_wideLoops_PATH 1
 #endif
 
 #include "xmplayer/Replayer.h"
@@ -35,11 +35,12 @@ inline int64_t interpolate(const int16_t* data, int64_t p) {
     return 64 * s0 + (((s1 - s0) * (frac >> 1)) >> 25);
 }
 
-#ifdef XM_HAVE_AVX2_PATH
-bool HAVE_AVX2 = __builtin_cpu_supports("avx2");
+#ifdef XM_wideLoops_PATH
+// Whether the AVX2 loops run; set once from the processor, changed only by tests.
+bool wideLoops = __builtin_cpu_supports("avx2");
 
 // The steady-volume loop four frames at a time, to the bit the same as the
-// scalar loop: one 32-bit gather fetches both neighbours of each position.
+// scalar loop: one 32-bit load fetches both neighbours of each position.
 // `frames` is a multiple of 4; returns the position after them.
 __attribute__((target("avx2"))) int64_t mixSteadyAvx2(const int16_t* data, int64_t* out,
                                                       uint32_t frames, int64_t p, int64_t step,
@@ -93,8 +94,8 @@ void mixBlock(XmVoice& v, const int16_t* data, int64_t* out, uint32_t block, int
         // exactly i x (v / 128), which fits 32 bits.
         const int32_t l = left / VOLUME_SCALE, r = right / VOLUME_SCALE;
         uint32_t k = 0;
-#ifdef XM_HAVE_AVX2_PATH
-        if (HAVE_AVX2) {
+#ifdef XM_wideLoops_PATH
+        if (wideLoops) {
             k = block & ~3u;
             p = mixSteadyAvx2(data, out, k, p, step, l, r);
             out += 2 * k;
@@ -238,9 +239,9 @@ void mixVoice(XmVoice& v, int64_t* out, uint32_t frames) {
 }  // namespace
 
 bool useWideMixing(bool on) {
-#ifdef XM_HAVE_AVX2_PATH
-    const bool was = HAVE_AVX2;
-    HAVE_AVX2 = on && __builtin_cpu_supports("avx2");
+#ifdef XM_wideLoops_PATH
+    const bool was = wideLoops;
+    wideLoops = on && __builtin_cpu_supports("avx2");
     return was;
 #else
     (void)on;
@@ -256,7 +257,7 @@ void mixVoices(Context& ctx, uint32_t first, uint32_t frames) {
     }
 }
 
-#ifdef XM_HAVE_AVX2_PATH
+#ifdef XM_wideLoops_PATH
 // The conversion eight accumulators at a time, to the bit the same as the
 // scalar loop: clamp, narrow to 32 bits, round the magnitude by a multiply-high
 // division, scale by the master volume, restore the sign, pack to 16 bits.
@@ -310,8 +311,8 @@ void convertMix(const int64_t* mix, int16_t* out, uint32_t frames, uint32_t mast
     constexpr uint64_t CLAMP_FROM = uint64_t{32768} * OUTPUT_DIVISOR - OUTPUT_HALF;
     uint64_t sumLeft = 0, sumRight = 0;
     uint32_t k = 0;
-#ifdef XM_HAVE_AVX2_PATH
-    if (HAVE_AVX2) {
+#ifdef XM_wideLoops_PATH
+    if (wideLoops) {
         k = frames & ~3u;
         convertAvx2(mix, out, 2 * k, masterVolume, sumLeft, sumRight, CLAMP_FROM);
     }
