@@ -6,7 +6,7 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#define XM_wideLoops_PATH 1
+#define XM_HAVE_AVX2_PATH 1
 #endif
 
 #include "xmplayer/Replayer.h"
@@ -35,7 +35,7 @@ inline int64_t interpolate(const int16_t* data, int64_t p) {
     return 64 * s0 + (((s1 - s0) * (frac >> 1)) >> 25);
 }
 
-#ifdef XM_wideLoops_PATH
+#ifdef XM_HAVE_AVX2_PATH
 // Whether the AVX2 loops run; set once from the processor, changed only by tests.
 bool wideLoops = __builtin_cpu_supports("avx2");
 
@@ -94,7 +94,7 @@ void mixBlock(XmVoice& v, const int16_t* data, int64_t* out, uint32_t block, int
         // exactly i x (v / 128), which fits 32 bits.
         const int32_t l = left / VOLUME_SCALE, r = right / VOLUME_SCALE;
         uint32_t k = 0;
-#ifdef XM_wideLoops_PATH
+#ifdef XM_HAVE_AVX2_PATH
         if (wideLoops) {
             k = block & ~3u;
             p = mixSteadyAvx2(data, out, k, p, step, l, r);
@@ -239,7 +239,7 @@ void mixVoice(XmVoice& v, int64_t* out, uint32_t frames) {
 }  // namespace
 
 bool useWideMixing(bool on) {
-#ifdef XM_wideLoops_PATH
+#ifdef XM_HAVE_AVX2_PATH
     const bool was = wideLoops;
     wideLoops = on && __builtin_cpu_supports("avx2");
     return was;
@@ -257,7 +257,7 @@ void mixVoices(Context& ctx, uint32_t first, uint32_t frames) {
     }
 }
 
-#ifdef XM_wideLoops_PATH
+#ifdef XM_HAVE_AVX2_PATH
 // The conversion eight accumulators at a time, to the bit the same as the
 // scalar loop: clamp, narrow to 32 bits, round the magnitude by a multiply-high
 // division, scale by the master volume, restore the sign, pack to 16 bits.
@@ -311,7 +311,7 @@ void convertMix(const int64_t* mix, int16_t* out, uint32_t frames, uint32_t mast
     constexpr uint64_t CLAMP_FROM = uint64_t{32768} * OUTPUT_DIVISOR - OUTPUT_HALF;
     uint64_t sumLeft = 0, sumRight = 0;
     uint32_t k = 0;
-#ifdef XM_wideLoops_PATH
+#ifdef XM_HAVE_AVX2_PATH
     if (wideLoops) {
         k = frames & ~3u;
         convertAvx2(mix, out, 2 * k, masterVolume, sumLeft, sumRight, CLAMP_FROM);
