@@ -13,9 +13,13 @@
 #include "xmplayer/XmPlayer.h"
 
 namespace {
-Mesh* loadMesh(const char* path) { return static_cast<Mesh*>(resourceManager.Load(RES_MESH, path)); }
+Mesh* loadMesh(const char* path) {
+    return static_cast<Mesh*>(resourceManager.Load(RES_MESH, path));
+}
 
-Image* loadImage(const char* path) { return static_cast<Image*>(resourceManager.Load(RES_IMAGE, path)); }
+Image* loadImage(const char* path) {
+    return static_cast<Image*>(resourceManager.Load(RES_IMAGE, path));
+}
 
 Material makeMaterial(Vec4 color, Vec4 ambient, Vec4 specular, Vec4 emission) {
     Material material;

@@ -128,18 +128,20 @@ const GreetingPage GREETING_PAGES[GREETING_PAGE_COUNT] = {
 // ---------------------------------------------------------------------------
 
 namespace {
-constexpr int GLYPH_COLUMNS = 16;        // cells per band of the glyph sheet
-constexpr float GLYPH_BANDS = 12.0f;     // bands over the sheet's height
+constexpr int GLYPH_COLUMNS = 16;             // cells per band of the glyph sheet
+constexpr float GLYPH_BANDS = 12.0f;          // bands over the sheet's height
 constexpr float GLYPH_INSET = 1.0f / 128.0f;  // a glyph starts this far into its cell
 constexpr float GLYPH_WIDTH = 1.0f / 16.0f;
 constexpr float GLYPH_HEIGHT = 2.0f / 27.0f;
-constexpr float ROW_LEFT = 70.0f;        // overlay x of a row's first glyph
-constexpr float GLYPH_ADVANCE = 10.5f;   // glyphs are 12 wide, so neighbours overlap
+constexpr float ROW_LEFT = 70.0f;       // overlay x of a row's first glyph
+constexpr float GLYPH_ADVANCE = 10.5f;  // glyphs are 12 wide, so neighbours overlap
 constexpr float GLYPH_SIZE = 12.0f;
 constexpr int32_t ROW_ZERO_Y = 320;
 constexpr int32_t ROW_HEIGHT = 13;
 
-void setWhite(Material& material, float alpha) { material.color = Vec4(1.0f, 1.0f, 1.0f, alpha); }
+void setWhite(Material& material, float alpha) {
+    material.color = Vec4(1.0f, 1.0f, 1.0f, alpha);
+}
 }  // namespace
 
 void stepTextFades(GreetingState& g) {
@@ -173,8 +175,9 @@ void printRow(GreetingState& g, int32_t row, const char* format, ...) {
         // it still selects column cell mod 16.
         const Vec4 origin(static_cast<float>(cell) / GLYPH_COLUMNS + GLYPH_INSET,
                           static_cast<float>(cell / GLYPH_COLUMNS) / GLYPH_BANDS, 0.0f);
-        r.DrawQuad(Vec4(ROW_LEFT + GLYPH_ADVANCE * static_cast<float>(i), y, GLYPH_SIZE, GLYPH_SIZE),
-                   origin, Vec4(GLYPH_WIDTH, GLYPH_HEIGHT, 0.0f));
+        r.DrawQuad(
+            Vec4(ROW_LEFT + GLYPH_ADVANCE * static_cast<float>(i), y, GLYPH_SIZE, GLYPH_SIZE),
+            origin, Vec4(GLYPH_WIDTH, GLYPH_HEIGHT, 0.0f));
     }
 }
 

@@ -12,11 +12,11 @@ class Renderer;
 
 constexpr int GREETING_PAGE_COUNT = 9;
 constexpr int GREETING_MAX_LINES = 9;
-constexpr int32_t PAGE_MS = 20000;          // each page owns 20 s of the cycle
-constexpr int32_t PAGE_FADE_MS = 2000;      // fade-in at the start, fade-out at the end
-constexpr int32_t PAGE_CYCLE_MS = 183000;   // nine pages and a 3 s pause
+constexpr int32_t PAGE_MS = 20000;                 // each page owns 20 s of the cycle
+constexpr int32_t PAGE_FADE_MS = 2000;             // fade-in at the start, fade-out at the end
+constexpr int32_t PAGE_CYCLE_MS = 183000;          // nine pages and a 3 s pause
 constexpr float TEXT_FADE_STEP = 1.0f / 17000.0f;  // alpha moved per glyph drawn
-constexpr int TEXT_BUFFER_BYTES = 256;      // formatted row, terminator included
+constexpr int TEXT_BUFFER_BYTES = 256;             // formatted row, terminator included
 
 // Text rows: row r is drawn at overlay height 320 + 13 r.
 constexpr int32_t HEADER_ROW = -16;  // three rows: -16, -15, -14
@@ -36,7 +36,7 @@ extern const GreetingPage GREETING_PAGES[GREETING_PAGE_COUNT];
 // glyph sheet, the three materials pulled along by the fades and the flags.
 struct GreetingState {
     Renderer* renderer = nullptr;
-    Image* font = nullptr;  // glyph sheet: 16 columns, bands of 1/12 of its height
+    Image* font = nullptr;      // glyph sheet: 16 columns, bands of 1/12 of its height
     Material headerMaterial;    // header rows and small arrow
     Material arrowMaterial;     // big arrow
     Material pageTextMaterial;  // page text

@@ -9,16 +9,18 @@
 namespace {
 constexpr double PI = 3.14159265;
 constexpr float HALF_CYCLE_MS = 9000.0f;
-constexpr float ALPHA_STEP = 0.01f;           // cross-fade step per frame
-constexpr float RISE_END_Y = -0.26f;          // the rise ends when the target gets this high
-constexpr float EYE_BACK = 0.82f;             // how far the eye sits back along EYE_OFFSET
+constexpr float ALPHA_STEP = 0.01f;   // cross-fade step per frame
+constexpr float RISE_END_Y = -0.26f;  // the rise ends when the target gets this high
+constexpr float EYE_BACK = 0.82f;     // how far the eye sits back along EYE_OFFSET
 const Vec4 EYE_OFFSET(0.0f, 4.0f, 10.5f, 1.0f);
-constexpr float MODEL_TILT = 0.14279966f;     // pi/22 about x
+constexpr float MODEL_TILT = 0.14279966f;  // pi/22 about x
 const Vec4 FULL_SCREEN(0.0f, 0.0f, 650.0f, 487.5f);
 const Vec4 WHOLE_TEXTURE_ORIGIN(1.0f, 1.0f, 0.0f);
 const Vec4 WHOLE_TEXTURE_SIZE(1.0f, 1.0f, 0.0f);
 
-void setWhite(Material& material, float alpha) { material.color = Vec4(1.0f, 1.0f, 1.0f, alpha); }
+void setWhite(Material& material, float alpha) {
+    material.color = Vec4(1.0f, 1.0f, 1.0f, alpha);
+}
 }  // namespace
 
 float halfCycleCos(float ms) {

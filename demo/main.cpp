@@ -7,7 +7,9 @@
 #include "render/GLRenderer.h"
 
 namespace {
-Renderer* createRenderer() { return createSkipInvisibleRenderer(createGlRenderer()); }
+Renderer* createRenderer() {
+    return createSkipInvisibleRenderer(createGlRenderer());
+}
 }  // namespace
 
 int main() {

@@ -5,14 +5,14 @@
 // holds data/ (the build dir), on a display (Xvfb for software OpenGL).
 //   frame_bench WIDTH HEIGHT overhead|greeting [SECONDS] [--all-draws]
 // --all-draws leaves out the filter of invisible draws, for comparison.
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-
-#include <sys/resource.h>
 
 #include "demo/Demo.h"
 #include "demo/SkipInvisible.h"
@@ -41,11 +41,15 @@ public:
     }
     uint64_t GetTime() override { return now; }
     bool IsKeyDown(unsigned char key) override { return real_->IsKeyDown(key); }
-    bool GetMouse(Vec4* position, Vec4* buttons) override { return real_->GetMouse(position, buttons); }
+    bool GetMouse(Vec4* position, Vec4* buttons) override {
+        return real_->GetMouse(position, buttons);
+    }
     bool StartAudio(int rate, int unused) override { return real_->StartAudio(rate, unused); }
     int AddSound(Sound* sound, float volume) override { return real_->AddSound(sound, volume); }
     void RemoveSound(int channel) override { real_->RemoveSound(channel); }
-    void SetSoundVolume(float volume, int channel) override { real_->SetSoundVolume(volume, channel); }
+    void SetSoundVolume(float volume, int channel) override {
+        real_->SetSoundVolume(volume, channel);
+    }
 
     long presented = 0;
     Clock::time_point firstPresent;
@@ -68,7 +72,9 @@ Renderer* makeRenderer() {
     Renderer* gl = createGlRenderer();
     return allDraws ? gl : createSkipInvisibleRenderer(gl);
 }
-int noMusic(const void*, int32_t, uint32_t) { return 0; }
+int noMusic(const void*, int32_t, uint32_t) {
+    return 0;
+}
 
 // CPU seconds of the whole process (all threads, llvmpipe's included).
 double cpuSeconds() {
@@ -95,7 +101,8 @@ int64_t reachGreetingPage(Demo& demo) {
     int64_t t = 18101 + 8900;  // past the end of the rise
     while (demo.state != SCENE_GREETINGS) frameAt(demo, ++t);
     const int64_t pages = demo.pagesStart;
-    for (int64_t k = 1; k < 2000 && demo.text.pageTextMaterial.color.w < 1.0f; ++k) frameAt(demo, pages + k);
+    for (int64_t k = 1; k < 2000 && demo.text.pageTextMaterial.color.w < 1.0f; ++k)
+        frameAt(demo, pages + k);
     return pages + 4 * 20000 + 10000;
 }
 
@@ -104,7 +111,8 @@ int64_t reachGreetingPage(Demo& demo) {
 int main(int argc, char** argv) {
     const Clock::time_point start = Clock::now();
     if (argc < 4) {
-        std::fprintf(stderr, "usage: frame_bench WIDTH HEIGHT overhead|greeting [SECONDS] [--all-draws]\n");
+        std::fprintf(stderr,
+                     "usage: frame_bench WIDTH HEIGHT overhead|greeting [SECONDS] [--all-draws]\n");
         return 2;
     }
     const int width = std::atoi(argv[1]), height = std::atoi(argv[2]);
@@ -141,11 +149,12 @@ int main(int argc, char** argv) {
         elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
     }
     const double cpuMsPerFrame = 1000.0 * (cpuSeconds() - cpuBegin) / double(frames);
-    std::printf("%dx%d %-8s %-9s %6.1f fps, %5.1f CPU ms a frame (%ld frames in %.2f s, state %d); "
-                "first frame %.0f ms after start-up (window %.0f, assets %.0f, first frame %.0f)\n",
-                width, height, scene.c_str(), allDraws ? "all-draws" : "filtered", frames / elapsed, cpuMsPerFrame,
-                frames, elapsed, demo.state, firstFrameMs, msSince(start, windowOpen), msSince(windowOpen, loaded),
-                msSince(loaded, scripted->firstPresent));
+    std::printf(
+        "%dx%d %-8s %-9s %6.1f fps, %5.1f CPU ms a frame (%ld frames in %.2f s, state %d); "
+        "first frame %.0f ms after start-up (window %.0f, assets %.0f, first frame %.0f)\n",
+        width, height, scene.c_str(), allDraws ? "all-draws" : "filtered", frames / elapsed,
+        cpuMsPerFrame, frames, elapsed, demo.state, firstFrameMs, msSince(start, windowOpen),
+        msSince(windowOpen, loaded), msSince(loaded, scripted->firstPresent));
     baseShutdown(false);
     return 0;
 }

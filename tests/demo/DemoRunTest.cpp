@@ -12,10 +12,17 @@
 namespace {
 
 const char* const ASSETS[11] = {
-    "data/meshes/divizev.bmesh",   "data/meshes/ball.bmesh",      "data/meshes/plane.bmesh",
-    "data/images/font2.tga",       "data/images/uv_letters.tga",  "data/images/uv_boing.tga",
-    "data/images/uv_plane.tga",    "data/images/border.tga",      "data/images/arrow.tga",
-    "data/images/arrow2.tga",      "data/images/vuz_logo_final_1024.tga",
+    "data/meshes/divizev.bmesh",
+    "data/meshes/ball.bmesh",
+    "data/meshes/plane.bmesh",
+    "data/images/font2.tga",
+    "data/images/uv_letters.tga",
+    "data/images/uv_boing.tga",
+    "data/images/uv_plane.tga",
+    "data/images/border.tga",
+    "data/images/arrow.tga",
+    "data/images/arrow2.tga",
+    "data/images/vuz_logo_final_1024.tga",
 };
 
 class DemoRun : public ::testing::Test {
@@ -85,6 +92,22 @@ TEST_F(DemoRun, WindowThatDoesNotOpenRunsNoFrame) {
     EXPECT_EQ(musicCalls()[0].path, "");
 }
 
+TEST_F(DemoRun, PlatformOrRendererThatCannotBeMadeEndsTheRunCleanly) {
+    for (const bool withPlatform : {false, true}) {
+        SCOPED_TRACE(withPlatform ? "no renderer" : "no platform");
+        baseResetForTests();
+        musicCalls().clear();
+        log.Clear();
+        installFakes(withPlatform ? new FakePlatform(&log) : nullptr,
+                     withPlatform ? nullptr : new RecordingRenderer(&log));
+        Run();
+        EXPECT_EQ(log.Count("BeginFrame"), 0);
+        EXPECT_EQ(log.Count("SetLight"), 0);
+        ASSERT_EQ(musicCalls().size(), 1u) << "the music is still stopped";
+        EXPECT_EQ(musicCalls()[0].path, "");
+    }
+}
+
 TEST_F(DemoRun, StartsUpInOrderAndRunsOnWithoutItsFiles) {
     platform->timeStep = 3;
     platform->onPump = [](FakePlatform& p) {
@@ -101,10 +124,12 @@ TEST_F(DemoRun, StartsUpInOrderAndRunsOnWithoutItsFiles) {
     size_t at = text.find("Initializing the base\n");
     ASSERT_NE(at, std::string::npos);
     for (const char* path : ASSETS) {
-        const std::string kind = std::string(path).find(".bmesh") != std::string::npos ? "mesh" : "image";
+        const std::string kind =
+            std::string(path).find(".bmesh") != std::string::npos ? "mesh" : "image";
         const size_t loading = text.find("Loading " + kind + " " + path + " \n", at);
         ASSERT_NE(loading, std::string::npos) << path;
-        const size_t failed = text.find(std::string("Error: Cannot load ") + path + "! \n", loading);
+        const size_t failed =
+            text.find(std::string("Error: Cannot load ") + path + "! \n", loading);
         ASSERT_NE(failed, std::string::npos) << path;
         at = failed;
     }

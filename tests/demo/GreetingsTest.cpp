@@ -46,7 +46,8 @@ TEST(GreetingTexts, PagesHaveTheirShapes) {
         expectPlainText(page.tag);
         ASSERT_EQ(static_cast<size_t>(page.lineCount), SHAPES[k].lines.size());
         for (int32_t i = 0; i < page.lineCount; ++i) {
-            EXPECT_EQ(std::strlen(page.lines[i]), SHAPES[k].lines[i]) << "line " << i << ": " << page.lines[i];
+            EXPECT_EQ(std::strlen(page.lines[i]), SHAPES[k].lines[i])
+                << "line " << i << ": " << page.lines[i];
             expectPlainText(page.lines[i]);
         }
     }
@@ -179,7 +180,8 @@ TEST_F(Greetings, CycleRestartsPast183Seconds) {
 
 TEST_F(Greetings, CycleRunsOnAcrossTheClockWrap) {
     int32_t start = INT32_MAX - 5000;
-    const int32_t t = static_cast<int32_t>(static_cast<uint32_t>(start) + 30000u);  // wrapped negative
+    const int32_t t =
+        static_cast<int32_t>(static_cast<uint32_t>(start) + 30000u);  // wrapped negative
     drawGreetings(g, t, start);
     EXPECT_EQ(Rows().size(), 4u + GREETING_PAGES[1].lineCount) << "page 2";
 }
@@ -190,7 +192,8 @@ TEST_F(Greetings, HeaderStepsTheFadesWithLastFramesFlags) {
     drawGreetings(g, 10000, start);  // mid page 1: no fades this frame
     float expected = 0.0f;
     for (int i = 0; i < 37; ++i) expected += TEXT_FADE_STEP;
-    EXPECT_FLOAT_EQ(g.pageTextMaterial.color.w, expected) << "37 header glyphs, then the flags are cleared";
+    EXPECT_FLOAT_EQ(g.pageTextMaterial.color.w, expected)
+        << "37 header glyphs, then the flags are cleared";
     EXPECT_FALSE(g.fadeIn);
     // The text material is applied after the header with what the header left.
     const Call* last = renderer.Log().Find("SetMaterial", 2);
@@ -199,13 +202,15 @@ TEST_F(Greetings, HeaderStepsTheFadesWithLastFramesFlags) {
     EXPECT_FLOAT_EQ(last->vecs[0].w, expected);
 }
 
-TEST(TextFades, StepIsOneSeventeenThousandth) { EXPECT_FLOAT_EQ(TEXT_FADE_STEP, 0.000058823527f); }
+TEST(TextFades, StepIsOneSeventeenThousandth) {
+    EXPECT_FLOAT_EQ(TEXT_FADE_STEP, 0.000058823527f);
+}
 
 struct FadeCase {
     const char* name;
     bool fadeIn, fadeOut;
-    float text, header, arrow;                     // alphas before the step
-    float wantText, wantHeader, wantArrow;         // after; NAN-free literal values
+    float text, header, arrow;              // alphas before the step
+    float wantText, wantHeader, wantArrow;  // after; NAN-free literal values
 };
 
 class TextFadeStep : public ::testing::TestWithParam<FadeCase> {};
@@ -218,10 +223,14 @@ INSTANTIATE_TEST_SUITE_P(
         FadeCase{"none", false, false, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f},
         FadeCase{"out_touches_text_only", false, true, 0.5f, 0.3f, 0.3f, 0.5f - S, 0.3f, 0.3f},
         FadeCase{"out_goes_below_zero", false, true, 0.0f, 1.0f, 1.0f, -S, 1.0f, 1.0f},
-        FadeCase{"in_pulls_header_and_arrow", true, false, 0.1f, 0.1f, 0.1f, 0.1f + S, 0.1f + S, 0.1f + S},
-        FadeCase{"in_leaves_opaque_header", true, false, 0.5f, 1.0f, 0.3f, 0.5f + S, 1.0f, 0.5f + S},
-        FadeCase{"in_drops_arrow_to_text", true, false, 0.05f, 1.0f, 0.9f, 0.05f + S, 1.0f, 0.05f + S},
-        FadeCase{"in_skips_arrow_at_exactly_0_2", true, false, 0.5f, 1.0f, 0.2f, 0.5f + S, 1.0f, 0.2f},
+        FadeCase{"in_pulls_header_and_arrow", true, false, 0.1f, 0.1f, 0.1f, 0.1f + S, 0.1f + S,
+                 0.1f + S},
+        FadeCase{"in_leaves_opaque_header", true, false, 0.5f, 1.0f, 0.3f, 0.5f + S, 1.0f,
+                 0.5f + S},
+        FadeCase{"in_drops_arrow_to_text", true, false, 0.05f, 1.0f, 0.9f, 0.05f + S, 1.0f,
+                 0.05f + S},
+        FadeCase{"in_skips_arrow_at_exactly_0_2", true, false, 0.5f, 1.0f, 0.2f, 0.5f + S, 1.0f,
+                 0.2f},
         FadeCase{"in_text_above_one", true, false, 1.2f, 1.0f, 1.2f, 1.2f + S, 1.0f, 1.2f + S}),
     [](const auto& info) { return std::string(info.param.name); });
 

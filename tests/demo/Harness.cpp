@@ -10,7 +10,8 @@ std::vector<MusicCall>& musicCalls() {
 }
 
 int recordMusic(const void* source, int32_t param, uint32_t flags) {
-    musicCalls().push_back({source != nullptr ? static_cast<const char*>(source) : "", param, flags});
+    musicCalls().push_back(
+        {source != nullptr ? static_cast<const char*>(source) : "", param, flags});
     return source != nullptr ? 1 : 0;
 }
 
@@ -37,4 +38,6 @@ void DemoHarness::FrameAt(int64_t ms) {
     frameCalls = log.calls;
 }
 
-std::vector<const Call*> DemoHarness::Frame(const std::string& op) const { return log.All(op); }
+std::vector<const Call*> DemoHarness::Frame(const std::string& op) const {
+    return log.All(op);
+}

@@ -38,7 +38,7 @@ public:
     std::vector<const Call*> Frame(const std::string& op) const;
 
     Demo demo;
-    CallLog log;             // shared by the fakes; cleared before each frame
+    CallLog log;  // shared by the fakes; cleared before each frame
     std::vector<Call> frameCalls;
     FakePlatform* platform;  // owned by the Base
     RecordingRenderer* renderer;

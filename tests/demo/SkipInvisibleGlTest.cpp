@@ -41,20 +41,30 @@ public:
     }
     uint64_t GetTime() override { return now; }
     bool IsKeyDown(unsigned char key) override { return real_->IsKeyDown(key); }
-    bool GetMouse(Vec4* position, Vec4* buttons) override { return real_->GetMouse(position, buttons); }
+    bool GetMouse(Vec4* position, Vec4* buttons) override {
+        return real_->GetMouse(position, buttons);
+    }
     bool StartAudio(int rate, int unused) override { return real_->StartAudio(rate, unused); }
     int AddSound(Sound* sound, float volume) override { return real_->AddSound(sound, volume); }
     void RemoveSound(int channel) override { real_->RemoveSound(channel); }
-    void SetSoundVolume(float volume, int channel) override { real_->SetSoundVolume(volume, channel); }
+    void SetSoundVolume(float volume, int channel) override {
+        real_->SetSoundVolume(volume, channel);
+    }
 
 private:
     std::unique_ptr<Platform> real_;
 };
 
 CapturingPlatform* capturing = nullptr;
-Platform* makePlatform() { return capturing = new CapturingPlatform(createSdlPlatform()); }
-Renderer* makeFiltered() { return createSkipInvisibleRenderer(createGlRenderer()); }
-int noMusic(const void*, int32_t, uint32_t) { return 0; }
+Platform* makePlatform() {
+    return capturing = new CapturingPlatform(createSdlPlatform());
+}
+Renderer* makeFiltered() {
+    return createSkipInvisibleRenderer(createGlRenderer());
+}
+int noMusic(const void*, int32_t, uint32_t) {
+    return 0;
+}
 
 struct Shot {
     const char* what;
@@ -113,7 +123,8 @@ TEST(SkipInvisibleOnGl, FramesMatchEveryCallDrawnPixelForPixel) {
         ASSERT_EQ(filtered[i].pixels.size(), all[i].pixels.size());
         ASSERT_FALSE(all[i].pixels.empty());
         size_t differing = 0;
-        for (size_t b = 0; b < all[i].pixels.size(); ++b) differing += all[i].pixels[b] != filtered[i].pixels[b];
+        for (size_t b = 0; b < all[i].pixels.size(); ++b)
+            differing += all[i].pixels[b] != filtered[i].pixels[b];
         EXPECT_EQ(differing, 0u);
     }
     // The frames are not all alike, so the comparison means something.

@@ -30,12 +30,14 @@ TEST(SkipInvisible, PassesEveryOtherCallOnWithItsArguments) {
     r->EndFrame();
     r->Shutdown();
     r.reset();
-    EXPECT_EQ(log.Ops(), (std::vector<std::string>{
-                             "Init", "BeginFrame", "Clear", "Begin2D", "End2D", "SetCamera", "SetLight",
-                             "SetMatrix", "BindTexture", "SetViewport", "SetPerspective", "DrawText",
-                             "ReadPixels", "ResetState", "SetMatrix", "SetLight", "SetLight", "SetLight",
-                             "SetLight", "SetLight", "SetLight", "SetLight", "SetLight", "BindTexture",
-                             "SetMaterial", "EndFrame", "Shutdown", "~Renderer"}));
+    EXPECT_EQ(log.Ops(),
+              (std::vector<std::string>{
+                  "Init",           "BeginFrame", "Clear",      "Begin2D",     "End2D",
+                  "SetCamera",      "SetLight",   "SetMatrix",  "BindTexture", "SetViewport",
+                  "SetPerspective", "DrawText",   "ReadPixels", "ResetState",  "SetMatrix",
+                  "SetLight",       "SetLight",   "SetLight",   "SetLight",    "SetLight",
+                  "SetLight",       "SetLight",   "SetLight",   "BindTexture", "SetMaterial",
+                  "EndFrame",       "Shutdown",   "~Renderer"}));
     EXPECT_EQ(log.Find("SetLight")->ints[0], 2);
     EXPECT_EQ(log.Find("SetMatrix")->ints[0], 0x1701);
     EXPECT_EQ(log.Find("BindTexture")->ints[0], -1);
@@ -51,7 +53,7 @@ TEST(SkipInvisible, DropsDrawsOnlyWhileTheAlphaIsZeroOrBelow) {
         float alpha;  // NAN-free: the colour alpha of the applied material
         bool drawn;
     };
-    const Step steps[] = {{1.0f, true}, {0.0f, false}, {0.05f, true}, {-0.0000007f, false},
+    const Step steps[] = {{1.0f, true},  {0.0f, false},  {0.05f, true},     {-0.0000007f, false},
                           {1.01f, true}, {-0.0f, false}, {0.0000001f, true}};
     for (const Step& s : steps) {
         m.color = Vec4(1, 1, 1, s.alpha);
@@ -82,6 +84,8 @@ TEST(SkipInvisible, DropsDrawsOnlyWhileTheAlphaIsZeroOrBelow) {
     EXPECT_EQ(log.Size(), 1u);
 }
 
-TEST(SkipInvisible, NullInnerGivesNull) { EXPECT_EQ(createSkipInvisibleRenderer(nullptr), nullptr); }
+TEST(SkipInvisible, NullInnerGivesNull) {
+    EXPECT_EQ(createSkipInvisibleRenderer(nullptr), nullptr);
+}
 
 }  // namespace

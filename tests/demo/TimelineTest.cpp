@@ -13,7 +13,8 @@
 
 namespace {
 
-void expectVec(const Vec4& got, float x, float y, float z, const char* what, float tolerance = 2e-5f) {
+void expectVec(const Vec4& got, float x, float y, float z, const char* what,
+               float tolerance = 2e-5f) {
     EXPECT_NEAR(got.x, x, tolerance) << what;
     EXPECT_NEAR(got.y, y, tolerance) << what;
     EXPECT_NEAR(got.z, z, tolerance) << what;
@@ -48,15 +49,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CameraCase{"overhead_start", {0}, 0, {9, 3, -15.9f}, {9, 0.4f, -15.9f}, {1, 0, 0}},
         CameraCase{"overhead_quarter", {0, 4500}, 0, {0, 3, -15.9f}, {0, 0.4f, -15.9f}, {1, 0, 0}},
-        CameraCase{"overhead_end_on_mark", {0, 9000}, 0, {-9, 3, -15.9f}, {-9, 0.4f, -15.9f}, {1, 0, 0}},
+        CameraCase{
+            "overhead_end_on_mark", {0, 9000}, 0, {-9, 3, -15.9f}, {-9, 0.4f, -15.9f}, {1, 0, 0}},
         // The cue frame runs with the cosine against sceneStart 0: about -1.
-        CameraCase{"flyby_cue_frame", {0, 1001, 9001}, 1, {-10, 0, -25}, {-10, -0.6f, -15}, {0, 1, 0}},
+        CameraCase{
+            "flyby_cue_frame", {0, 1001, 9001}, 1, {-10, 0, -25}, {-10, -0.6f, -15}, {0, 1, 0}},
         // From the next frame the cosine restarts near 1.
-        CameraCase{"flyby_after_cue", {0, 1001, 9001, 9002}, 1, {10, 0, -25}, {10, -0.6f, -15}, {0, 1, 0}},
-        CameraCase{"flyby_quarter", {0, 1001, 9001, 13501}, 1, {0, 0, -25}, {0, -0.6f, -15}, {0, 1, 0}},
+        CameraCase{
+            "flyby_after_cue", {0, 1001, 9001, 9002}, 1, {10, 0, -25}, {10, -0.6f, -15}, {0, 1, 0}},
+        CameraCase{
+            "flyby_quarter", {0, 1001, 9001, 13501}, 1, {0, 0, -25}, {0, -0.6f, -15}, {0, 1, 0}},
         // The cue frame runs with c = 1.
-        CameraCase{"rise_cue_frame", {0, 1001, 9001, 18101}, 2, {0, -40.03f, -30.61f}, {0, -24.75f, -15}, {0, 1, 0}},
-        CameraCase{"rise_quarter", {0, 1001, 9001, 18101, 22601}, 2, {0, -27.78f, -30.61f}, {0, -12.5f, -15}, {0, 1, 0}}),
+        CameraCase{"rise_cue_frame",
+                   {0, 1001, 9001, 18101},
+                   2,
+                   {0, -40.03f, -30.61f},
+                   {0, -24.75f, -15},
+                   {0, 1, 0}},
+        CameraCase{"rise_quarter",
+                   {0, 1001, 9001, 18101, 22601},
+                   2,
+                   {0, -27.78f, -30.61f},
+                   {0, -12.5f, -15},
+                   {0, 1, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(CameraPath, FrameSetsTheCamera) {
@@ -78,7 +93,8 @@ TEST(Timeline, SceneCosineUsesTheGivenPi) {
     EXPECT_GT(halfCycleCos(4500.0f), 0.0f);
     // The quotient is rounded to float before the double-precision cosine.
     const float q = 1.0f / 9000.0f;
-    EXPECT_EQ(halfCycleCos(1.0f), static_cast<float>(std::cos(3.14159265 * static_cast<double>(q))));
+    EXPECT_EQ(halfCycleCos(1.0f),
+              static_cast<float>(std::cos(3.14159265 * static_cast<double>(q))));
 }
 
 // Runs the rise until it settles; returns the time of the frame that
@@ -91,9 +107,10 @@ int64_t runRiseToSettle(DemoHarness& h) {
         if (h.demo.state != 2) {
             EXPECT_EQ(h.demo.state, 3);
             const Pose after = posed(h);
-            expectVec(after.eye, before.eye.x, before.eye.y, before.eye.z, "camera unchanged", 0.0f);
-            expectVec(after.target, before.target.x, before.target.y, before.target.z, "camera unchanged",
+            expectVec(after.eye, before.eye.x, before.eye.y, before.eye.z, "camera unchanged",
                       0.0f);
+            expectVec(after.target, before.target.x, before.target.y, before.target.z,
+                      "camera unchanged", 0.0f);
             EXPECT_GE(-12.5f - 12.25f * h.demo.sceneCos, -0.26f);
             EXPECT_EQ(h.demo.sceneStart, static_cast<float>(h.demo.t));
             return t;
@@ -171,17 +188,18 @@ TEST(Timeline, CrossfadeTakes101StepsAndTheNextFrameStartsThePages) {
 // ---------------------------------------------------------------------------
 
 const std::vector<std::string> FRAME_HEAD = {
-    "GetTime", "GetTime", "GetTime", "GetTime",      // Elapsed and the three cues
-    "PumpMessages", "BeginFrame", "Clear", "Begin2D", "End2D",
-    "SetCamera", "SetLight", "SetMaterial", "BindTexture", "SetMatrix", "DrawMesh"};
-const std::vector<std::string> BALL_AND_PLANE = {"SetMaterial", "BindTexture", "DrawMesh", "BindTexture",
-                                                 "BindTexture", "DrawMesh",    "BindTexture"};
+    "GetTime",      "GetTime",     "GetTime",     "GetTime",  // Elapsed and the three cues
+    "PumpMessages", "BeginFrame",  "Clear",       "Begin2D",   "End2D",   "SetCamera",
+    "SetLight",     "SetMaterial", "BindTexture", "SetMatrix", "DrawMesh"};
+const std::vector<std::string> BALL_AND_PLANE = {"SetMaterial", "BindTexture", "DrawMesh",
+                                                 "BindTexture", "BindTexture", "DrawMesh",
+                                                 "BindTexture"};
 const std::vector<std::string> OVERLAY = {
-    "SetMaterial", "Begin2D",
-    "SetMaterial", "BindTexture", "DrawQuad", "BindTexture", "SetMatrix", "SetMaterial",  // final logo
-    "SetMaterial", "BindTexture", "DrawQuad", "BindTexture", "SetMatrix",                 // border
-    "SetMaterial", "BindTexture", "DrawQuad", "BindTexture", "SetMatrix",                 // big arrow
-    "SetMaterial", "BindTexture", "DrawQuad", "SetMatrix"};                               // small arrow
+    "SetMaterial", "Begin2D",     "SetMaterial", "BindTexture", "DrawQuad",
+    "BindTexture", "SetMatrix",   "SetMaterial",                              // final logo
+    "SetMaterial", "BindTexture", "DrawQuad",    "BindTexture", "SetMatrix",  // border
+    "SetMaterial", "BindTexture", "DrawQuad",    "BindTexture", "SetMatrix",  // big arrow
+    "SetMaterial", "BindTexture", "DrawQuad",    "SetMatrix"};                // small arrow
 const std::vector<std::string> FRAME_TAIL = {"End2D", "EndFrame", "Present", "IsKeyDown"};
 
 std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts) {
@@ -218,7 +236,8 @@ TEST(Frame, OverheadFrameMakesTheSpecifiedCalls) {
     const Call* matrix = h.log.Find("SetMatrix", 0);
     EXPECT_EQ(matrix->ptrs[0], &d.model);
     EXPECT_EQ(matrix->ints[0], 0);
-    const float ca = static_cast<float>(std::cos(0.14279966)), sa = static_cast<float>(std::sin(0.14279966));
+    const float ca = static_cast<float>(std::cos(0.14279966)),
+                sa = static_cast<float>(std::sin(0.14279966));
     const float expected[16] = {1, 0, 0, 0, 0, ca, sa, 0, 0, -sa, ca, 0, 4.25f, 1.5f, -15, 1};
     for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(matrix->floats[i], expected[i]) << "element " << i;
     EXPECT_EQ(h.log.Find("DrawMesh", 0)->ptrs[0], d.logoMesh);
@@ -273,7 +292,8 @@ TEST(Frame, GreetingsFrameAddsBallPlaneAndTheGreetingBlock) {
     EXPECT_EQ(h.log.calls[ball + 5].ptrs[0], d.planeMesh);
     EXPECT_EQ(h.log.calls[ball + 6].ptrs[0], nullptr);
 
-    const int firstGreeting = static_cast<int>(FRAME_HEAD.size() + BALL_AND_PLANE.size() + OVERLAY.size());
+    const int firstGreeting =
+        static_cast<int>(FRAME_HEAD.size() + BALL_AND_PLANE.size() + OVERLAY.size());
     EXPECT_EQ(h.log.calls[firstGreeting].ptrs[0], &d.text.headerMaterial);
     EXPECT_EQ(h.log.calls[firstGreeting + 1].ptrs[0], d.text.font);
     const int n = static_cast<int>(h.log.calls.size());

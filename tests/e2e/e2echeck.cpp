@@ -27,7 +27,8 @@ struct Picture {
 };
 
 uint32_t be32(const std::vector<uint8_t>& b, size_t at) {
-    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) |
+           b[at + 3];
 }
 
 int shiftOf(uint32_t mask) {
@@ -62,8 +63,10 @@ bool readXwd(const char* path, Picture& pic) {
         for (uint32_t x = 0; x < width; ++x) {
             const uint8_t* p = &b[start + size_t(y) * bytesPerLine + size_t(x) * bytes];
             uint32_t v = 0;
-            for (int i = 0; i < bytes; ++i) v |= uint32_t(p[byteOrder == 0 ? i : bytes - 1 - i]) << (8 * i);
-            const uint32_t r = (v & redMask) >> shiftOf(redMask), g = (v & greenMask) >> shiftOf(greenMask),
+            for (int i = 0; i < bytes; ++i)
+                v |= uint32_t(p[byteOrder == 0 ? i : bytes - 1 - i]) << (8 * i);
+            const uint32_t r = (v & redMask) >> shiftOf(redMask),
+                           g = (v & greenMask) >> shiftOf(greenMask),
                            bl = (v & blueMask) >> shiftOf(blueMask);
             pic.rgb[size_t(y) * width + x] = (r << 16) | (g << 8) | bl;
         }
@@ -84,7 +87,8 @@ int diff(const char* a, const char* b, double minPercent) {
     for (size_t i = 0; i < pa.rgb.size(); ++i) {
         const uint32_t p = pa.rgb[i], q = pb.rgb[i];
         int worst = 0;
-        for (int s = 0; s < 24; s += 8) worst = std::max(worst, std::abs(int((p >> s) & 255) - int((q >> s) & 255)));
+        for (int s = 0; s < 24; s += 8)
+            worst = std::max(worst, std::abs(int((p >> s) & 255) - int((q >> s) & 255)));
         if (worst > 8) ++differing;  // more than a rounding step in some channel
     }
     const double percent = 100.0 * double(differing) / double(pa.rgb.size());
@@ -107,8 +111,8 @@ int describe(const char* a) {
         distinct.insert(v);
     }
     const double n = double(p.rgb.size());
-    std::printf("%dx%d mean rgb (%.0f, %.0f, %.0f), %zu colours\n", p.width, p.height, r / n, g / n, b / n,
-                distinct.size());
+    std::printf("%dx%d mean rgb (%.0f, %.0f, %.0f), %zu colours\n", p.width, p.height, r / n, g / n,
+                b / n, distinct.size());
     // A real frame has texture detail, not a few flat colours.
     return distinct.size() >= 64 ? 0 : 1;
 }
@@ -147,8 +151,8 @@ int audio(const char* path, double shortest, double longest) {
         hi = std::max(hi, l);
     }
     mean /= double(levels.size());
-    std::printf("window rms: mean %.0f, min %.0f, max %.0f; %zu of %zu windows silent\n", mean, lo, hi,
-                silentWindows, levels.size());
+    std::printf("window rms: mean %.0f, min %.0f, max %.0f; %zu of %zu windows silent\n", mean, lo,
+                hi, silentWindows, levels.size());
     const bool loud = mean > 300;
     const bool moving = hi > lo * 1.2 + 10;
     const bool mostlySounding = silentWindows * 4 < levels.size();
@@ -162,6 +166,7 @@ int main(int argc, char** argv) {
     if (cmd == "diff" && argc == 5) return diff(argv[2], argv[3], std::atof(argv[4]));
     if (cmd == "describe" && argc == 3) return describe(argv[2]);
     if (cmd == "audio" && argc == 5) return audio(argv[2], std::atof(argv[3]), std::atof(argv[4]));
-    std::fprintf(stderr, "usage: e2echeck diff A B MIN_PERCENT | describe A | audio FILE MIN MAX\n");
+    std::fprintf(stderr,
+                 "usage: e2echeck diff A B MIN_PERCENT | describe A | audio FILE MIN MAX\n");
     return 2;
 }

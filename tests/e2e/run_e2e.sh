@@ -52,7 +52,7 @@ elif ! awk -v s="$audio_start" 'BEGIN { exit !(s >= 0.95 && s <= 3.0) }'; then
   problem "the audio capture begins at $audio_start s, not about 1 s"
 fi
 
-shots=(overhead:4.5 flyby:13.5 rise:22.5 crossfade:27.25 greeting:34.0)
+shots=(overhead:4.5 flyby:13.5 rise:22.5 crossfade:27.45 greeting:34.0)
 for shot in "${shots[@]}"; do
   name=${shot%%:*} at=${shot##*:}
   sleep_until "$at"
