@@ -23,8 +23,12 @@ constexpr float FRONT_HORIZON = 0.6f;                // gradient split, fraction
 constexpr float BEVEL_V0 = 0.53f, BEVEL_V1 = 0.72f;  // bevels, inner edge to outer edge
 constexpr float SIDE_V0 = 0.77f, SIDE_V1 = 0.98f;    // side walls, front to back
 
+// The word "divizev" in bevelled 3D letters cut from `font`, with a star
+// beyond either end; chrome fronts, golden bevels, violet sides.
 std::vector<MeshVert> logoMesh(const Font& font);
+// A tilted UV sphere below and in front of the word; u once around, v pole to pole.
 std::vector<MeshVert> ballMesh();
+// A wall behind everything, facing the cameras; texture coordinates repeat.
 std::vector<MeshVert> planeMesh();
 
 }  // namespace art

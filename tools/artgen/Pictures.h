@@ -13,13 +13,21 @@ class Font;
 // of the width wide and 2/27 of the height high from the band's top.
 constexpr int SHEET_SIZE = 512;
 
+// 512 x 512, 24-bit: bands for the letters' fronts, bevels and sides.
 tgaw::Picture letterTexture();
+// 512 x 256, 24-bit: a red and white checker of 16 x 8 squares.
 tgaw::Picture boingTexture();
+// 256 x 256, 24-bit: one tile of a neon grid on dark violet.
 tgaw::Picture planeTexture();
+// SHEET_SIZE square, 32-bit: codes 32 to 126 as an outlined pixel font.
 tgaw::Picture glyphSheet(const Font& mono);
+// 1024 x 1024, 32-bit: the full-screen frame with a clear middle.
 tgaw::Picture borderPicture();
+// 256 x 256, 32-bit: the bent arrow pointing at the first header row.
 tgaw::Picture arrowPicture();
+// 64 x 32, 32-bit: the small wedge pointing down at the author tag.
 tgaw::Picture smallArrowPicture();
+// 1024 x 1024, 24-bit: the final full-screen picture (drawn at 4:3).
 tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif);
 
 }  // namespace art
