@@ -56,14 +56,14 @@ shots=(overhead:4.5 flyby:13.5 rise:22.5 crossfade:27.45 greeting:34.0)
 for shot in "${shots[@]}"; do
   name=${shot%%:*} at=${shot##*:}
   sleep_until "$at"
-  xwd -root -silent >"$out/$name.xwd" || problem "no screenshot $name"
+  timeout 10 xwd -root -silent >"$out/$name.xwd" || problem "no screenshot $name"
 done
 
 sleep_until 35.0
-window=$(xdotool search --name 'divizev - vazurud baguette' | head -n1)
+window=$(timeout 5 xdotool search --name 'divizev - vazurud baguette' | head -n1)
 [ -n "$window" ] || problem "no window titled 'divizev - vazurud baguette'"
-[ -n "$window" ] && xdotool windowfocus --sync "$window" 2>/dev/null
-xdotool key Escape
+[ -n "$window" ] && timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
+timeout 5 xdotool key Escape
 t_escape=$(now)
 status=
 for _ in $(seq 100); do
