@@ -88,10 +88,11 @@ grep -q '^Error: Cannot load' "$log" && problem "an asset failed to load: $(grep
 [ "$(grep -c '^Exit$' "$log")" = 1 ] || problem "the exit line is not logged exactly once"
 [ "$(tail -n 3 "$log" | tr '\n' '|')" = "Exit|.|.|" ] || problem "the log does not end with the exit line"
 
-# About a second shorter than the run: the disk driver paces itself with
-# sleeps and falls behind real time on a busy machine (a quarter on 2 loaded
-# cores): the upper bound is the strict one.
-longest=$(awk -v a="$t_escape" -v b="$t0" 'BEGIN { printf "%.3f", a - b - 1.0 + 0.2 }')
+# About a second shorter than the run. The disk driver paces itself with
+# whole-millisecond sleeps per buffer: it runs a few per cent fast on an idle
+# machine and falls behind on a loaded one, so the length is checked loosely;
+# the start of the capture above is the exact check.
+longest=$(awk -v a="$t_escape" -v b="$t0" 'BEGIN { printf "%.3f", (a - b - 1.0) * 1.1 + 0.3 }')
 shortest=$(awk -v a="$t_escape" -v b="$t0" 'BEGIN { printf "%.3f", (a - b - 1.0) * 0.6 }')
 "$check" audio "$audio" "$shortest" "$longest" || problem "the captured audio is not about a second shorter than the run, or not music"
 
