@@ -253,9 +253,9 @@ constexpr float BALL_TILT = 0.35f;  // radians about the view axis, as the class
 constexpr int BALL_SLICES = 64, BALL_STACKS = 32;
 
 constexpr float PLANE_Z = -7.0f;  // a wall behind the letters, facing the cameras
-constexpr float PLANE_X0 = -60.0f, PLANE_X1 = 60.0f, PLANE_Y0 = -70.0f, PLANE_Y1 = 50.0f;
-constexpr float PLANE_TILE = 4.0f;  // world units per texture repeat
-constexpr int PLANE_CELLS = 24;
+constexpr float PLANE_X0 = -60.0f, PLANE_X1 = 60.0f, PLANE_Y0 = -72.0f, PLANE_Y1 = 52.0f;
+constexpr float PLANE_TILE = 4.0f;       // world units per tile
+constexpr float PLANE_BAND_TOP = 24.0f;  // top of the first band's row of tiles
 }  // namespace
 
 std::vector<MeshVert> ballMesh() {
@@ -282,16 +282,24 @@ std::vector<MeshVert> ballMesh() {
 }
 
 std::vector<MeshVert> planeMesh() {
+    // One quad per tile; each row of tiles takes its band of the texture
+    // (rows above the first band or below the last repeat the end bands).
     Builder b;
     const V3 n{0, 0, -1};
-    auto vertex = [&](int i, int j) {
-        const float x = PLANE_X0 + (PLANE_X1 - PLANE_X0) * float(i) / PLANE_CELLS;
-        const float y = PLANE_Y0 + (PLANE_Y1 - PLANE_Y0) * float(j) / PLANE_CELLS;
-        return Vtx{{x, y, PLANE_Z}, n, -x / PLANE_TILE, -y / PLANE_TILE};
-    };
-    for (int j = 0; j < PLANE_CELLS; ++j)
-        for (int i = 0; i < PLANE_CELLS; ++i)
-            b.Quad(vertex(i, j), vertex(i + 1, j), vertex(i + 1, j + 1), vertex(i, j + 1));
+    const int columns = int((PLANE_X1 - PLANE_X0) / PLANE_TILE);
+    const int rows = int((PLANE_Y1 - PLANE_Y0) / PLANE_TILE);
+    for (int j = 0; j < rows; ++j) {
+        const float yTop = PLANE_Y1 - PLANE_TILE * float(j), yBottom = yTop - PLANE_TILE;
+        const int band =
+            std::clamp(int(std::lround((PLANE_BAND_TOP - yTop) / PLANE_TILE)), 0, PLANE_BANDS - 1);
+        const float v0 = float(band) / PLANE_BANDS, v1 = float(band + 1) / PLANE_BANDS;
+        for (int i = 0; i < columns; ++i) {
+            const float x0 = PLANE_X0 + PLANE_TILE * float(i), x1 = x0 + PLANE_TILE;
+            const float u0 = -x0 / PLANE_TILE, u1 = -x1 / PLANE_TILE;
+            b.Quad({{x0, yTop, PLANE_Z}, n, u0, v0}, {{x1, yTop, PLANE_Z}, n, u1, v0},
+                   {{x1, yBottom, PLANE_Z}, n, u1, v1}, {{x0, yBottom, PLANE_Z}, n, u0, v1});
+        }
+    }
     return b.ToModel();
 }
 

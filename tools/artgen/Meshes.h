@@ -23,6 +23,10 @@ constexpr float FRONT_HORIZON = 0.6f;                // gradient split, fraction
 constexpr float BEVEL_V0 = 0.53f, BEVEL_V1 = 0.72f;  // bevels, inner edge to outer edge
 constexpr float SIDE_V0 = 0.77f, SIDE_V1 = 0.98f;    // side walls, front to back
 
+// uv_plane.tga holds this many tiles stacked, one per row of wall tiles
+// from the top of the wall's lit part down.
+constexpr int PLANE_BANDS = 16;
+
 // The word "divizev" in bevelled 3D letters cut from `font`, with a star
 // beyond either end; chrome fronts, golden bevels, violet sides.
 std::vector<MeshVert> logoMesh(const Font& font);

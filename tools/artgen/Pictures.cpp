@@ -120,21 +120,29 @@ tgaw::Picture boingTexture() {
 }
 
 tgaw::Picture planeTexture() {
+    // PLANE_BANDS tiles stacked, band b for the b-th row of wall tiles from
+    // the top: dark violet with a bright grid line on the tile's edges, a
+    // faint sub-grid and a glow around the lines. Going down the wall the
+    // colours cool from pink to deep blue, continuously from band to band.
     constexpr int N = 256;
-    Canvas c(N, N, N, N);
+    Canvas c(N, N * PLANE_BANDS, N, N);  // design units: tiles
     c.Background([](float u, float v) {
-        // dark violet tile, a bright grid line on its edges, a faint
-        // sub-grid inside and a glow around the lines
         auto lineDist = [](float x, float period) {
             const float f = x / period - std::floor(x / period);
             return std::min(f, 1 - f) * period;
         };
+        const float t = std::clamp(v / PLANE_BANDS, 0.0f, 1.0f);  // 0 top .. 1 bottom
         const float d = std::min(lineDist(u, 1.0f), lineDist(v, 1.0f));
         const float dSub = std::min(lineDist(u, 0.25f), lineDist(v, 0.25f));
-        Rgba col = mix(hex(0x2a0c4a), hex(0x160628), v);
-        col = mix(col, hex(0x7a2aa0), std::exp(-dSub * dSub / (0.004f * 0.004f)) * 0.45f);
-        col = mix(col, hex(0xb02ab0), std::exp(-d * d / (0.04f * 0.04f)) * 0.6f);
-        col = mix(col, hex(0xff70e0), std::exp(-d * d / (0.008f * 0.008f)));
+        Rgba col = ramp({{0.0f, hex(0x3c1060)}, {0.4f, hex(0x2a0c4c)}, {1.0f, hex(0x080420)}}, t);
+        const Rgba sub = mix(hex(0x8a30b0), hex(0x2a3090), t);
+        const Rgba glow =
+            ramp({{0.0f, hex(0xff50c0)}, {0.45f, hex(0xb02ab0)}, {1.0f, hex(0x3048d0)}}, t);
+        const Rgba core =
+            ramp({{0.0f, hex(0xffb8f0)}, {0.4f, hex(0xff70e0)}, {1.0f, hex(0x68a0ff)}}, t);
+        col = mix(col, sub, std::exp(-dSub * dSub / (0.004f * 0.004f)) * 0.45f);
+        col = mix(col, glow, std::exp(-d * d / (0.04f * 0.04f)) * 0.6f);
+        col = mix(col, core, std::exp(-d * d / (0.008f * 0.008f)));
         return col;
     });
     return c.ToPicture(24);

@@ -17,7 +17,8 @@ constexpr int SHEET_SIZE = 512;
 tgaw::Picture letterTexture();
 // 512 x 256, 24-bit: a red and white checker of 16 x 8 squares.
 tgaw::Picture boingTexture();
-// 256 x 256, 24-bit: one tile of a neon grid on dark violet.
+// 256 x (256 * PLANE_BANDS), 24-bit: tiles of a neon grid on dark violet,
+// one per band of the wall.
 tgaw::Picture planeTexture();
 // SHEET_SIZE square, 32-bit: codes 32 to 126 as an outlined pixel font.
 tgaw::Picture glyphSheet(const Font& mono);
