@@ -1,7 +1,6 @@
 // The platform's sound mixer: channel allocation, the sum over channels, the
 // end of a sound, decoder errors, and StartAudio without a device.
 #include <gtest/gtest.h>
-#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <climits>
@@ -15,6 +14,7 @@
 #include "engine/resources/Sound.h"
 #include "platform/sdl/SoundMixer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/OggFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -42,56 +42,6 @@ int32_t fakeRead(Sound* sound, void* dest, int32_t size) {
     std::memcpy(dest, reinterpret_cast<const char*>(fake.values.data()) + fake.position, count);
     fake.position += count;
     return static_cast<int32_t>(count);
-}
-
-// `frames` of a 16-bit stereo tone at 44.1 kHz as an Ogg Vorbis stream.
-std::string encodeTone(int frames) {
-    std::string out;
-    vorbis_info info;
-    vorbis_info_init(&info);
-    vorbis_encode_init_vbr(&info, 2, 44100, 0.4f);
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_block block;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 7);
-    ogg_page page;
-    auto pages = [&](bool flush) {
-        while ((flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) !=
-               0) {
-            out.append(reinterpret_cast<char*>(page.header), static_cast<size_t>(page.header_len));
-            out.append(reinterpret_cast<char*>(page.body), static_cast<size_t>(page.body_len));
-        }
-    };
-    ogg_packet header[3];
-    vorbis_analysis_headerout(&dsp, &comment, &header[0], &header[1], &header[2]);
-    for (ogg_packet& packet : header) ogg_stream_packetin(&stream, &packet);
-    pages(true);
-    float** buffer = vorbis_analysis_buffer(&dsp, frames);
-    for (int i = 0; i < frames; ++i) {
-        buffer[0][i] = buffer[1][i] = static_cast<float>(0.5 * std::sin(i * 0.0627));
-    }
-    vorbis_analysis_wrote(&dsp, frames);
-    vorbis_analysis_wrote(&dsp, 0);
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-        vorbis_analysis(&block, nullptr);
-        vorbis_bitrate_addblock(&block);
-        ogg_packet packet;
-        while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
-            ogg_stream_packetin(&stream, &packet);
-            pages(false);
-        }
-    }
-    pages(true);
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return out;
 }
 
 class SoundMixerTest : public ::testing::Test {
@@ -218,7 +168,7 @@ TEST_F(SoundMixerTest, DecodedSoundPlaysToItsEndThroughTheMixer) {
     // 11,025 frames are 22,050 values: five whole buffers of 4,096 and 1,570
     // values of the sixth, after which the stream ends and the channel frees.
     TempDir dir;
-    const std::string path = dir.Write("tone.ogg", encodeTone(11025));
+    const std::string path = dir.Write("tone.ogg", encodeOggTone(11025, 44100));
     Sound sound;
     ASSERT_TRUE(sound.Load(path.c_str()));
     soundSetReader(nullptr);  // the real decoder

@@ -2,7 +2,6 @@
 // whole stream comes out through repeated Reads, and files that are not Ogg
 // Vorbis fail on Read without touching the caller's memory.
 #include <gtest/gtest.h>
-#include <vorbis/vorbisenc.h>
 
 #include <cmath>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "engine/resources/Manager.h"
 #include "engine/resources/Sound.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/OggFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -19,70 +19,9 @@ namespace {
 constexpr int RATE = 44100;
 constexpr int CHANNELS = 2;
 
-// One second of a stereo tone (440 Hz left, 660 Hz right) as an Ogg Vorbis file.
-std::string encodeOneSecond() {
-    std::string out;
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, CHANNELS, RATE, 0.3f) != 0) return out;
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 1);
-
-    auto appendPage = [&out](const ogg_page& page) {
-        out.append(reinterpret_cast<const char*>(page.header),
-                   static_cast<size_t>(page.header_len));
-        out.append(reinterpret_cast<const char*>(page.body), static_cast<size_t>(page.body_len));
-    };
-    ogg_packet header, comments, codebooks;
-    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &comments);
-    ogg_stream_packetin(&os, &codebooks);
-    ogg_page page;
-    while (ogg_stream_flush(&os, &page) != 0) appendPage(page);
-
-    constexpr int CHUNK = 4096;
-    for (int done = 0; done <= RATE;) {
-        const int frames = std::min(CHUNK, RATE - done);
-        if (frames > 0) {
-            float** buffer = vorbis_analysis_buffer(&vd, frames);
-            for (int i = 0; i < frames; ++i) {
-                const double t = static_cast<double>(done + i) / RATE;
-                buffer[0][i] = static_cast<float>(0.5 * std::sin(2 * M_PI * 440 * t));
-                buffer[1][i] = static_cast<float>(0.5 * std::sin(2 * M_PI * 660 * t));
-            }
-        }
-        vorbis_analysis_wrote(&vd, frames);  // 0 marks the end of the stream
-        done += frames > 0 ? frames : 1;
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&vd, &packet) != 0) {
-                ogg_stream_packetin(&os, &packet);
-                while (ogg_stream_pageout(&os, &page) != 0) appendPage(page);
-            }
-        }
-    }
-    while (ogg_stream_flush(&os, &page) != 0) appendPage(page);
-
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return out;
-}
-
 TEST(Sound, OneSecondOfStereoComesOutWholeThenZero) {
     TempDir dir;
-    const std::string ogg = encodeOneSecond();
+    const std::string ogg = encodeOggTone(RATE, RATE);
     ASSERT_FALSE(ogg.empty());
     Sound sound;
     EXPECT_EQ(sound.kind, RES_SOUND);
