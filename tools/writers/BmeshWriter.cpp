@@ -1,7 +1,7 @@
 // BmeshWriter: BMESH encoding of unindexed triangle lists.
 #include "tools/writers/BmeshWriter.h"
+#include "tools/writers/FileOut.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace bmeshw {
@@ -38,13 +38,7 @@ std::vector<uint8_t> encodeBmesh(const std::vector<MeshVert>& verts) {
 }
 
 bool writeBmesh(const std::vector<MeshVert>& verts, const std::string& path) {
-    const std::vector<uint8_t> bytes = encodeBmesh(verts);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!(written && closed)) std::remove(path.c_str());
-    return written && closed;
+    return writers::saveFile(encodeBmesh(verts), path);
 }
 
 }  // namespace bmeshw

@@ -1,7 +1,7 @@
 // TgaWriter: uncompressed 24/32-bit TGA encoding of in-memory pictures.
 #include "tools/writers/TgaWriter.h"
+#include "tools/writers/FileOut.h"
 
-#include <cstdio>
 
 namespace tgaw {
 
@@ -45,13 +45,7 @@ std::vector<uint8_t> encodeTga(const Picture& picture) {
 
 bool writeTga(const Picture& picture, const std::string& path) {
     const std::vector<uint8_t> bytes = encodeTga(picture);
-    if (bytes.empty()) return false;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!(written && closed)) std::remove(path.c_str());
-    return written && closed;
+    return !bytes.empty() && writers::saveFile(bytes, path);
 }
 
 }  // namespace tgaw

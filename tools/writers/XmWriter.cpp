@@ -2,9 +2,9 @@
 // song header, packed patterns, instruments with 40-byte sample headers and
 // delta-coded sample data.
 #include "tools/writers/XmWriter.h"
+#include "tools/writers/FileOut.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace xmw {
 
@@ -194,17 +194,7 @@ std::vector<uint8_t> writeXm(const Module& m) {
 }
 
 bool saveXm(const Module& module, const std::string& path) {
-    const std::vector<uint8_t> bytes = writeXm(module);
-    const std::string temp = path + ".part";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return writers::saveFile(writeXm(module), path);
 }
 
 }  // namespace xmw
