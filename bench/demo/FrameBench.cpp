@@ -20,51 +20,32 @@
 #include "platform/Platform.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "render/GLRenderer.h"
+#include "tests/support/ScriptedClockPlatform.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The SDL platform with the clock replaced by a scripted one.
-class ScriptedClockPlatform final : public Platform {
+// The SDL platform on a scripted clock, counting presented frames.
+class BenchPlatform final : public ScriptedClockPlatform {
 public:
-    explicit ScriptedClockPlatform(Platform* real) : real_(real) {}
-    uint64_t now = 0;
-
-    bool OpenWindow(int w, int h, bool full) override { return real_->OpenWindow(w, h, full); }
-    bool CloseWindow(bool postQuit) override { return real_->CloseWindow(postQuit); }
-    void PumpMessages() override { real_->PumpMessages(); }
-    void Present() override {
-        real_->Present();
-        ++presented;
-        if (presented == 1) firstPresent = Clock::now();
-    }
-    uint64_t GetTime() override { return now; }
-    bool IsKeyDown(unsigned char key) override { return real_->IsKeyDown(key); }
-    bool GetMouse(Vec4* position, Vec4* buttons) override {
-        return real_->GetMouse(position, buttons);
-    }
-    bool StartAudio(int rate, int unused) override { return real_->StartAudio(rate, unused); }
-    int AddSound(Sound* sound, float volume) override { return real_->AddSound(sound, volume); }
-    void RemoveSound(int channel) override { real_->RemoveSound(channel); }
-    void SetSoundVolume(float volume, int channel) override {
-        real_->SetSoundVolume(volume, channel);
-    }
-
+    using ScriptedClockPlatform::ScriptedClockPlatform;
     long presented = 0;
     Clock::time_point firstPresent;
 
 private:
-    std::unique_ptr<Platform> real_;
+    void OnPresent() override {
+        if (++presented == 1) firstPresent = Clock::now();
+    }
 };
 
-ScriptedClockPlatform* scripted = nullptr;
+BenchPlatform* scripted = nullptr;
 bool allDraws = false;
 
 constexpr uint64_t CLOCK_ORIGIN = 1000000;  // the scripted clock at start-up
 
 Platform* makePlatform() {
-    scripted = new ScriptedClockPlatform(createSdlPlatform());
+    scripted = new BenchPlatform(createSdlPlatform());
     scripted->now = CLOCK_ORIGIN;  // the demo's Timer starts here
     return scripted;
 }

@@ -17,42 +17,25 @@
 #include "platform/sdl/SdlPlatform.h"
 #include "render/GLRenderer.h"
 #include "render/Renderer.h"
+#include "tests/support/ScriptedClockPlatform.h"
 
 namespace {
 
 constexpr uint64_t CLOCK_ORIGIN = 5000000;
 
-// The SDL platform with a scripted clock that reads the frame back just
+// The SDL platform on a scripted clock that reads each frame back just
 // before it is presented.
-class CapturingPlatform final : public Platform {
+class CapturingPlatform final : public ScriptedClockPlatform {
 public:
-    explicit CapturingPlatform(Platform* real) : real_(real) {}
-    uint64_t now = CLOCK_ORIGIN;
+    explicit CapturingPlatform(Platform* real) : ScriptedClockPlatform(real, CLOCK_ORIGIN) {}
     std::vector<uint8_t> lastFrame;
 
-    bool OpenWindow(int w, int h, bool full) override { return real_->OpenWindow(w, h, full); }
-    bool CloseWindow(bool postQuit) override { return real_->CloseWindow(postQuit); }
-    void PumpMessages() override { real_->PumpMessages(); }
-    void Present() override {
+private:
+    void OnPresent() override {
         const Image* shot = baseRenderer()->ReadPixels(0, 0, 0, 0);
         const size_t bytes = size_t(shot->width) * size_t(shot->height) * 3;
         lastFrame.assign(shot->pixels, shot->pixels + bytes);
-        real_->Present();
     }
-    uint64_t GetTime() override { return now; }
-    bool IsKeyDown(unsigned char key) override { return real_->IsKeyDown(key); }
-    bool GetMouse(Vec4* position, Vec4* buttons) override {
-        return real_->GetMouse(position, buttons);
-    }
-    bool StartAudio(int rate, int unused) override { return real_->StartAudio(rate, unused); }
-    int AddSound(Sound* sound, float volume) override { return real_->AddSound(sound, volume); }
-    void RemoveSound(int channel) override { real_->RemoveSound(channel); }
-    void SetSoundVolume(float volume, int channel) override {
-        real_->SetSoundVolume(volume, channel);
-    }
-
-private:
-    std::unique_ptr<Platform> real_;
 };
 
 CapturingPlatform* capturing = nullptr;
