@@ -10,7 +10,7 @@ xmrender=${1:-}
 corpus=${2:-$root/../shared/xm-corpus}
 if [ -z "$xmrender" ]; then
   "$root/scripts/build.sh" release >/dev/null
-  xmrender=$root/build/release/tools/xmrender/xmrender
+  xmrender=$root/build/release/xmrender
 fi
 command -v xmp >/dev/null || { echo "xmp is not installed (apt-get install -y xmp)" >&2; exit 1; }
 
