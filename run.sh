@@ -9,6 +9,6 @@ cd build/release
 [ -f divizev.ini ] || cp ../../divizev.ini .
 if [ -z "${DISPLAY:-}" ]; then
   echo "No display is set: running the demo under Xvfb (nothing will be seen; Ctrl+C ends it)."
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" ./divizev
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ./divizev
 fi
 exec ./divizev

@@ -11,8 +11,10 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_su
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 run=(ctest --test-dir build/asan --output-on-failure -j "$(nproc)" --timeout 600)
+# -noreset: Xvfb otherwise resets whenever its last client leaves, and a
+# test connecting during that reset is refused.
 if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1920x1080x24" "${run[@]}"
+  xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "${run[@]}"
 else
   "${run[@]}"
 fi

@@ -31,7 +31,7 @@ sleep_until() {  # seconds after t0
 }
 
 # A screen of our own.
-Xvfb -displayfd 7 -screen 0 "${SCREEN:-800x600x24}" -nolisten tcp 7>"$out/display" >"$out/xvfb.log" 2>&1 &
+Xvfb -displayfd 7 -screen 0 "${SCREEN:-800x600x24}" -nolisten tcp -noreset 7>"$out/display" >"$out/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.05; done
 if [ ! -s "$out/display" ]; then

@@ -15,7 +15,7 @@ now() { date +%s.%N; }
 sleep_until() { local d; d=$(awk -v a="$t0" -v b="$1" -v c="$(now)" 'BEGIN { printf "%.3f", a + b - c }'); [[ $d == -* ]] || sleep "$d"; }
 
 # --- a screen of our own ---------------------------------------------------
-Xvfb -displayfd 6 -screen 0 800x600x24 -nolisten tcp 6>"$out/display" >"$out/xvfb.log" 2>&1 &
+Xvfb -displayfd 6 -screen 0 800x600x24 -nolisten tcp -noreset 6>"$out/display" >"$out/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.05; done
 [ -s "$out/display" ] || { echo "FAIL: Xvfb did not start"; kill "$xvfb"; exit 1; }

@@ -56,7 +56,7 @@ int pendingEvents(Uint32 type = 0) {
 
 TEST_F(SdlPlatformTest, WindowIsCentredAtTheAskedSizeWithTitleAndContext) {
     open(800, 600);
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(opened) << log.Text();
     SDL_Window* window = SDL_GL_GetCurrentWindow();
     ASSERT_NE(window, nullptr);
     ASSERT_NE(SDL_GL_GetCurrentContext(), nullptr);
@@ -129,7 +129,7 @@ TEST_F(SdlPlatformTest, NoDisplayFailsWithTheReasonAndTheBaseShutsDownCleanly) {
 TEST_F(SdlPlatformTest, FullscreenInAModeTheDisplayLacksShowsTheBoxAndQuits) {
     // No display offers 1234 x 567.
     open(1234, 567, true);
-    EXPECT_TRUE(opened);
+    EXPECT_TRUE(opened) << log.Text();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0],
               std::make_pair(std::string("Display Mode Not Compatible"), std::string("Error")));
@@ -144,7 +144,7 @@ TEST_F(SdlPlatformTest, FullscreenAtTheDesktopSizeSwitchesWithoutABox) {
     SDL_DisplayMode desktop;
     ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &desktop), 0);
     open(desktop.w, desktop.h, true);
-    EXPECT_TRUE(opened);
+    EXPECT_TRUE(opened) << log.Text();
     EXPECT_TRUE(boxes.empty());
     SDL_Window* window = SDL_GL_GetCurrentWindow();
     ASSERT_NE(window, nullptr);
@@ -154,7 +154,7 @@ TEST_F(SdlPlatformTest, FullscreenAtTheDesktopSizeSwitchesWithoutABox) {
 
 TEST_F(SdlPlatformTest, CloseWindowPostsAQuitEventOnlyWhenAsked) {
     open(320, 240);
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(opened) << log.Text();
     EXPECT_TRUE(platform->CloseWindow(false));
     EXPECT_EQ(pendingEvents(SDL_QUIT), 0);
     EXPECT_TRUE(platform->CloseWindow(true));

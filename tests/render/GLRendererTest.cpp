@@ -52,7 +52,7 @@ protected:
 
     void SetUp() override {
         window = std::make_unique<GlWindow>(W, H);
-        ASSERT_TRUE(window->opened);
+        ASSERT_TRUE(window->opened) << log.Text();
         log.Clear();
     }
     void TearDown() override { window.reset(); }
@@ -120,7 +120,7 @@ TEST_F(GlRendererTest, InitSetsTheFixedStateAndClearsToLightBlue) {
 TEST(GlRendererInit, PerspectiveFor800x600Is30DegreesAspectFourThirds) {
     LogCapture log;
     GlWindow window(800, 600);
-    ASSERT_TRUE(window.opened);
+    ASSERT_TRUE(window.opened) << log.Text();
     // gluPerspective(30, 1.3333334, 0.1, 400)
     const float f = 1.0f / std::tan(15.0f * static_cast<float>(M_PI) / 180.0f);
     const float aspect = 800.0f / 600.0f;
@@ -141,7 +141,7 @@ TEST_P(OverlayMapping, QuadLandsOnTheScaledRectangle) {
     const auto [w, h] = GetParam();
     LogCapture log;
     GlWindow window(w, h);
-    ASSERT_TRUE(window.opened);
+    ASSERT_TRUE(window.opened) << log.Text();
     GLRenderer& r = window.renderer;
     r.BeginFrame();
     r.Begin2D();
@@ -523,7 +523,7 @@ TEST_F(GlRendererTest, FontImageHoldsTheGlyphsInTheirCells) {
 TEST(GlRendererFontLog, InitLogsTheFontUpload) {
     LogCapture log;
     GlWindow window(320, 240);
-    ASSERT_TRUE(window.opened);
+    ASSERT_TRUE(window.opened) << log.Text();
     EXPECT_EQ(log.Count("Texture " + std::to_string(window.renderer.fontImage->textureId) +
                         " uploaded!\n"),
               1);
