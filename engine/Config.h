@@ -16,7 +16,9 @@ struct ConfigEntry {
 };
 
 // Reads the file into the table, replacing an earlier table. A file that
-// cannot be opened logs "Error: Can't open log file %s \n" and keeps the old one.
+// cannot be opened (also a directory, a FIFO, a device or a file over 1 MiB)
+// logs "Error: Can't open log file %s \n" and keeps the old one. A value that
+// is not a whole integer is logged with what it reads as.
 void readConfig(const char* path);
 // The value of the first entry named `key` (case-sensitive), or -1 when
 // there is none or no table.

@@ -1,13 +1,13 @@
 // FileSource: cached reads of a module file with pread at absolute offsets.
 #include "xmplayer/FileSource.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/RegularFile.h"
 
 namespace xm {
 
@@ -27,20 +27,17 @@ bool FileSource::Open() {
     cacheStart = 1;
     cacheValid = 0;
     cacheFilled = false;
-    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file, opened without waiting: a FIFO or a device in its
+    // place fails the load at once instead of stopping the calling thread.
+    FileCheck check;
+    descriptor = openRegularFile(path.c_str(), UINT64_MAX, check);
     if (descriptor < 0) return false;
-    struct stat info {};
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-        Close();
-        return false;
-    }
-    size =
-        static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(info.st_size), UINT32_MAX));
+    size = static_cast<uint32_t>(std::min<uint64_t>(check.size, UINT32_MAX));
     return true;
 }
 
 void FileSource::Close() {
-    if (descriptor >= 0) ::close(descriptor);
+    closeFileDescriptor(descriptor);
     descriptor = -1;
 }
 

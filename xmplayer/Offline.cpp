@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "platform/RegularFile.h"
 #include "xmplayer/Source.h"
 #include "xmplayer/XmPlayer.h"
 
@@ -12,7 +14,7 @@ namespace xm {
 
 namespace {
 
-constexpr long MAX_FILE_BYTES = 256L << 20;
+constexpr uint64_t MAX_FILE_BYTES = uint64_t{256} << 20;
 
 }  // namespace
 
@@ -20,16 +22,11 @@ OfflinePlayer::OfflinePlayer() : ctx(std::make_unique<Context>()) {}
 OfflinePlayer::~OfflinePlayer() = default;
 
 bool OfflinePlayer::LoadFile(const char* path, uint32_t loadFlags) {
-    std::FILE* f = std::fopen(path, "rb");
+    FileCheck check;
+    std::FILE* f = openRegularStream(path, false, MAX_FILE_BYTES, check);
     if (!f) return false;
-    std::vector<uint8_t> data;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= 0 && size <= MAX_FILE_BYTES && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        data.resize(static_cast<size_t>(size));
-        ok = std::fread(data.data(), 1, data.size(), f) == data.size();
-    }
+    std::vector<uint8_t> data(static_cast<size_t>(check.size));
+    const bool ok = std::fread(data.data(), 1, data.size(), f) == data.size();
     std::fclose(f);
     return ok && LoadMemory(data.data(), data.size(), loadFlags);
 }

@@ -1,16 +1,27 @@
-// Whole-file reads and a bounds-checked little-endian reader for the
-// resource loaders. Internal to engine/resources.
+// Opening and whole-file reads for the engine's file readers (the resource
+// loaders and the configuration), and a bounds-checked little-endian reader.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 namespace resources {
 
-// Reads the whole file as raw bytes into `bytes`; false when it cannot be
-// opened or read.
+// The largest asset file a loader reads: far above what the demo's images and
+// meshes need, far below what a sparse or runaway file could make it allocate.
+constexpr uint64_t MAX_ASSET_BYTES = uint64_t{256} << 20;
+
+// Opens `path` for reading when it is a regular file of at most `maxBytes`
+// bytes, never waiting on a FIFO or a device; `size` gets its length. Any
+// refusal other than a missing file is logged as "Error: PATH is a directory
+// \n" (or another reason); the caller logs its own failure after it.
+std::FILE* openFile(const char* path, bool text, uint64_t maxBytes, uint64_t* size = nullptr);
+
+// Reads the whole file as raw bytes into `bytes` (opened as openFile does,
+// with MAX_ASSET_BYTES); false when it cannot be opened or read.
 bool readFileBytes(const char* path, std::vector<uint8_t>& bytes);
 
 // Reads little-endian values from a byte span; every read checks the bounds

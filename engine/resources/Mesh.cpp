@@ -116,21 +116,19 @@ bool loadBmesh(Mesh& mesh, const char* path) {
 }
 
 bool loadTextMesh(Mesh& mesh, const char* path) {
-    std::FILE* file = std::fopen(path, "r");
+    uint64_t fileBytes = 0;
+    std::FILE* file = resources::openFile(path, true, resources::MAX_ASSET_BYTES, &fileBytes);
     if (file == nullptr) {
         logMessage("Error: Can't open mesh file %s \n", path);
         return false;
     }
-    std::fseek(file, 0, SEEK_END);
-    const long fileBytes = std::ftell(file);
-    std::rewind(file);
 
     char line[TEXT_LINE_CHARS + 1];
     int32_t count = 0;
     if (std::fgets(line, sizeof line, file) != nullptr) parseCount(line, count);
     // Every vertex line takes at least one byte of the file, so a larger
     // count (or a negative one) cannot be meant.
-    if (count < 0 || fileBytes < 0 || count > fileBytes) {
+    if (count < 0 || static_cast<uint64_t>(count) > fileBytes) {
         logBadCount(path, count);
         std::fclose(file);
         return false;

@@ -1,6 +1,10 @@
 // Sound: an Ogg Vorbis file decoded on demand through libvorbisfile.
 #include "engine/resources/Sound.h"
 
+#include <cstdint>
+
+#include "engine/resources/FileBytes.h"
+
 Sound::Sound() {
     kind = RES_SOUND;
 }
@@ -20,7 +24,8 @@ Sound::~Sound() {
 
 bool Sound::Load(const char* path) {
     if (path == nullptr || file != nullptr) return false;
-    file = std::fopen(path, "rb");
+    // Decoded as it plays, so no size limit; but only a regular file.
+    file = resources::openFile(path, false, UINT64_MAX);
     if (file == nullptr) return false;
     // On success the decoder takes the file over; on failure it leaves the
     // file to us and the state cleared, so Read reports an error.

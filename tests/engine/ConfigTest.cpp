@@ -1,5 +1,7 @@
 // The configuration table: lookups, odd lines, over-long keys and lines.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
@@ -16,6 +18,8 @@ struct LookupCase {
     const char* name;
     std::string file;
     std::vector<std::pair<std::string, int32_t>> lookups;
+    // What the log says about values that are not whole integers.
+    std::vector<std::string> logged = {};
 };
 
 void PrintTo(const LookupCase& c, std::ostream* os) {
@@ -30,10 +34,13 @@ protected:
 TEST_P(ConfigLookups, GiveTheFirstParsedValueOrMinusOne) {
     const LookupCase& c = GetParam();
     TempDir dir;
+    const std::string path = dir.Write("divizev.ini", c.file);
     LogCapture log;
-    readConfig(dir.Write("divizev.ini", c.file).c_str());
+    readConfig(path.c_str());
     EXPECT_TRUE(configLoaded());
-    EXPECT_TRUE(log.Messages().empty());
+    std::vector<std::string> logged;
+    for (const std::string& line : c.logged) logged.push_back(path + ": " + line + " \n");
+    EXPECT_EQ(log.Messages(), logged);
     for (const auto& [key, value] : c.lookups) EXPECT_EQ(configLookup(key.c_str()), value) << key;
 }
 
@@ -45,9 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"TwoKeys",
                    "Width 1024\nHeight 768\n",
                    {{"Width", 1024}, {"Height", 768}, {"width", -1}, {"Fullscreen", -1}}},
-        LookupCase{"TextAfterNumber",
-                   "Width 640 pixels\nHeight 480x\n",
-                   {{"Width", 640}, {"Height", 480}}},
+        // The number is taken, the rest ignored, and the log says so.
+        LookupCase{
+            "TextAfterNumber",
+            "Width 640 pixels\nHeight 1e3\n",
+            {{"Width", 640}, {"Height", 1}},
+            {"\"Width 640 pixels\" is read as Width 640", "\"Height 1e3\" is read as Height 1"}},
         LookupCase{"FirstLineWins", "Width 1\nWidth 2\n", {{"Width", 1}}},
         LookupCase{"MinusOneIsAbsent", "Width -1\n", {{"Width", -1}}},
         LookupCase{"WhiteSpaceAndSigns",
@@ -56,7 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A value that does not parse is -1, the same as an absent key.
         LookupCase{"UnparsedValues",
                    "Width abc\nHeight\nFullscreen 99999999999\nOk 5\n",
-                   {{"Width", -1}, {"Height", -1}, {"Fullscreen", -1}, {"Ok", 5}}},
+                   {{"Width", -1}, {"Height", -1}, {"Fullscreen", -1}, {"Ok", 5}},
+                   {"\"Width abc\" has no whole number; Width reads as not set",
+                    "\"Height\" has no whole number; Height reads as not set",
+                    "\"Fullscreen 99999999999\" has no whole number; Fullscreen reads as not set"}},
         LookupCase{"EmptyFile", "", {{"Width", -1}}},
         // A key longer than 39 characters keeps its first 39.
         LookupCase{"LongKeyIsCut",
@@ -81,20 +94,40 @@ TEST(Config, LineLongerThanTheBufferContinuesAsAFurtherEntry) {
     configClear();
 }
 
-TEST(Config, MissingFileLogsAndKeepsTheEarlierTable) {
+// A directory, a FIFO (which would block an ordinary open) and a device
+// (which would never end) are reported like a missing file, with what they are.
+TEST(Config, UnreadableFileLogsAndKeepsTheEarlierTable) {
     TempDir dir;
-    readConfig(dir.Write("a.ini", "Width 1024\n").c_str());
-    LogCapture log;
     const std::string missing = dir.File("missing.ini");
-    readConfig(missing.c_str());
-    EXPECT_EQ(log.Messages(),
-              std::vector<std::string>{"Error: Can't open log file " + missing + " \n"});
-    EXPECT_EQ(configLookup("Width"), 1024);
+    const std::string directory = dir.File("dir.ini");
+    const std::string fifo = dir.File("fifo.ini");
+    const std::string zero = dir.File("zero.ini");
+    ASSERT_EQ(::mkdir(directory.c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    const std::string notRegular = " is not a regular file (a FIFO, device or socket) \n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {missing, ""},
+        {directory, "Error: " + directory + " is a directory \n"},
+        {fifo, "Error: " + fifo + notRegular},
+        {zero, "Error: " + zero + notRegular},
+    };
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path);
+        readConfig(dir.Write("a.ini", "Width 1024\n").c_str());
+        LogCapture log;
+        readConfig(path.c_str());
+        std::vector<std::string> expected;
+        if (!reason.empty()) expected.push_back(reason);
+        expected.push_back("Error: Can't open log file " + path + " \n");
+        EXPECT_EQ(log.Messages(), expected);
+        EXPECT_EQ(configLookup("Width"), 1024);
 
-    configClear();
-    readConfig(missing.c_str());
-    EXPECT_FALSE(configLoaded());
-    EXPECT_EQ(configLookup("Width"), -1);
+        configClear();
+        readConfig(path.c_str());
+        EXPECT_FALSE(configLoaded());
+        EXPECT_EQ(configLookup("Width"), -1);
+    }
 }
 
 }  // namespace
