@@ -1,15 +1,14 @@
 // xmrender: renders an XM module to a 48 kHz 16-bit stereo WAV file as fast as
 // the machine can, or prints what the module holds (--info).
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/RegularFile.h"
+#include "tools/writers/FileOut.h"
 #include "xmplayer/Offline.h"
 #include "xmplayer/XmPlayer.h"
 
@@ -19,7 +18,11 @@ constexpr uint32_t RATE = 48000;
 constexpr uint32_t CHUNK_FRAMES = 48000;
 constexpr uint64_t MAX_SONG_FRAMES =
     uint64_t{RATE} * 3600;  // a song that never ends stops after an hour
-constexpr double MAX_SECONDS = 24 * 3600;
+constexpr uint32_t WAV_HEADER_BYTES = 44;
+constexpr uint32_t FRAME_BYTES = 4;
+// The RIFF size field (36 + data bytes) is 32 bits: about 6.2 hours.
+constexpr uint64_t MAX_WAV_FRAMES = (uint64_t{UINT32_MAX} - (WAV_HEADER_BYTES - 8)) / FRAME_BYTES;
+constexpr double MAX_SECONDS = static_cast<double>(MAX_WAV_FRAMES) / RATE;
 
 const char* USAGE =
     "usage: xmrender [--seconds N] IN.xm OUT.wav\n"
@@ -27,8 +30,35 @@ const char* USAGE =
     "Renders IN.xm to OUT.wav (48 kHz, 16-bit stereo). Without --seconds the song\n"
     "plays once: until it ends or comes back to a row it has already played\n"
     "(at most one hour). --seconds N renders N seconds and follows the restart\n"
-    "position. --info prints the title, channels, patterns, instruments,\n"
-    "frequency table, speed, bpm and length of the module.\n";
+    "position; N is a plain decimal number up to 22369.6 (about 6.2 hours, the\n"
+    "most a WAV file's 32-bit sizes can hold). --info prints the title, channels,\n"
+    "patterns, instruments, frequency table, speed, bpm and length of the module.\n"
+    "OUT.wav is written under a temporary name beside it and renamed when done,\n"
+    "so a failed or interrupted run (SIGINT, SIGTERM) leaves it as it was; a\n"
+    "symbolic link is written through. OUT.wav may not be IN.xm itself.\n"
+    "OUT.wav '-' writes to standard output. There, and to a pipe, terminal or\n"
+    "device, the WAV is written as it is rendered, and its size fields hold the\n"
+    "length known before rendering: N seconds, or the song's measured length.\n";
+
+// The signal that interrupts a render into a temporary file, 0 while none has.
+volatile std::sig_atomic_t interruption = 0;
+
+void noteInterruption(int signal) {
+    interruption = signal;
+}
+
+// While a temporary file exists, SIGINT and SIGTERM (and SIGHUP) only note
+// themselves, so the render can remove it before the program ends.
+void catchInterruptions(bool on) {
+    for (int signal : {SIGINT, SIGTERM
+#ifdef SIGHUP
+                       ,
+                       SIGHUP
+#endif
+         }) {
+        std::signal(signal, on ? noteInterruption : SIG_DFL);
+    }
+}
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "xmrender: %s\n", message.c_str());
@@ -46,16 +76,16 @@ void put32(std::vector<uint8_t>& b, uint32_t v) {
 
 std::vector<uint8_t> wavHeader(uint32_t frames) {
     std::vector<uint8_t> h;
-    const uint32_t dataBytes = frames * 4;
+    const uint32_t dataBytes = frames * FRAME_BYTES;
     for (char c : std::string("RIFF")) h.push_back(static_cast<uint8_t>(c));
-    put32(h, 36 + dataBytes);
+    put32(h, WAV_HEADER_BYTES - 8 + dataBytes);
     for (char c : std::string("WAVEfmt ")) h.push_back(static_cast<uint8_t>(c));
     put32(h, 16);
     put16(h, 1);  // PCM
     put16(h, 2);
     put32(h, RATE);
-    put32(h, RATE * 4);
-    put16(h, 4);
+    put32(h, RATE * FRAME_BYTES);
+    put16(h, FRAME_BYTES);
     put16(h, 16);
     for (char c : std::string("data")) h.push_back(static_cast<uint8_t>(c));
     put32(h, dataBytes);
@@ -63,12 +93,14 @@ std::vector<uint8_t> wavHeader(uint32_t frames) {
 }
 
 bool load(xm::OfflinePlayer& player, const char* path, uint32_t flags, std::string& error) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        error = std::string("cannot open ") + path + ": " + std::strerror(errno);
+    // Only a regular file, opened without waiting (a FIFO would stop us here).
+    FileCheck check;
+    const int descriptor = openRegularFile(path, UINT64_MAX, check);
+    if (descriptor < 0) {
+        error = std::string(path) + " " + describeFileProblem(check);
         return false;
     }
-    std::fclose(f);
+    closeFileDescriptor(descriptor);
     if (!player.LoadFile(path, flags)) {
         error = std::string(path) + " is not an XM module this player can play";
         return false;
@@ -94,42 +126,91 @@ int info(const char* path) {
     return 0;
 }
 
+// Renders `total` frames (or the song once) into `out`. A temporary file is
+// rewritten with the real length at the end; an output written in place gets
+// its length first and exactly that many frames, padded with silence.
 int render(const char* in, const char* out, double seconds) {
+    if (writers::isSameFile(in, out)) {
+        return fail(std::string(out) + " is the same file as the input " + in +
+                    "; nothing written");
+    }
     xm::OfflinePlayer player;
     std::string error;
     const bool once = seconds < 0;
     if (!load(player, in, once ? uint32_t{XM_STOP_AT_END} : 0u, error)) return fail(error);
     player.SetStopAtLoop(once);
-    const uint64_t total = once ? MAX_SONG_FRAMES : static_cast<uint64_t>(seconds * RATE + 0.5);
+    uint64_t total = once ? MAX_SONG_FRAMES : static_cast<uint64_t>(seconds * RATE + 0.5);
 
-    // A regular file is written beside its place and renamed when complete; a
-    // device such as /dev/null is written directly.
-    struct stat st;
-    const bool device = stat(out, &st) == 0 && S_ISCHR(st.st_mode);
-    const std::string temp = device ? std::string(out) : std::string(out) + ".part";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return fail(std::string("cannot write ") + out + ": " + std::strerror(errno));
-    std::vector<uint8_t> header = wavHeader(0);
+    catchInterruptions(true);
+    writers::OutputFile file;
+    if (!file.Open(out)) {
+        catchInterruptions(false);
+        return fail(file.Error());
+    }
+    const bool inPlace = file.InPlace();
+    if (inPlace) catchInterruptions(false);  // nothing to clean up: end at once
+    if (inPlace && once) {
+        total = player.MeasureLength(MAX_SONG_FRAMES);
+        player.SetStopAtLoop(true);
+    }
+    std::FILE* f = file.Stream();
+    std::vector<uint8_t> header = wavHeader(static_cast<uint32_t>(inPlace ? total : 0));
     bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size();
     std::vector<int16_t> buffer(CHUNK_FRAMES * 2);
     uint64_t frames = 0;
-    while (ok && frames < total) {
+    while (ok && frames < total && interruption == 0) {
         const uint32_t want =
             static_cast<uint32_t>(std::min<uint64_t>(CHUNK_FRAMES, total - frames));
-        const uint32_t got = player.Render(buffer.data(), want);
-        ok = std::fwrite(buffer.data(), 4, got, f) == got;
+        uint32_t got = player.Render(buffer.data(), want);
+        if (inPlace && got < want) {
+            // The size fields are out already: silence up to the promised length.
+            std::fill(buffer.begin() + 2 * got, buffer.begin() + 2 * want, int16_t{0});
+            got = want;
+        }
+        ok = std::fwrite(buffer.data(), FRAME_BYTES, got, f) == got;
         frames += got;
         if (got < want) break;
     }
-    header = wavHeader(static_cast<uint32_t>(frames));
-    ok = ok && std::fseek(f, 0, SEEK_SET) == 0 &&
-         std::fwrite(header.data(), 1, header.size(), f) == header.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || (!device && std::rename(temp.c_str(), out) != 0)) {
-        if (!device) std::remove(temp.c_str());
-        return fail(std::string("cannot write ") + out + ": " + std::strerror(errno));
+    if (!inPlace) {
+        header = wavHeader(static_cast<uint32_t>(frames));
+        ok = ok && std::fseek(f, 0, SEEK_SET) == 0 &&
+             std::fwrite(header.data(), 1, header.size(), f) == header.size();
     }
+    if (interruption != 0) {
+        const int signal = interruption;
+        file.Abandon();
+        std::fprintf(stderr, "xmrender: interrupted; %s is left as it was\n", out);
+        catchInterruptions(false);
+        std::raise(signal);
+        return 1;
+    }
+    if (!ok) {
+        file.Abandon();
+        catchInterruptions(false);
+        return fail(std::string("cannot write ") + out);
+    }
+    ok = file.Commit();
+    catchInterruptions(false);
+    if (!ok) return fail(file.Error());
     return 0;
+}
+
+// Reads --seconds: a plain decimal number (digits with at most one point),
+// nothing a C library would also take (hex, exponents, signs, "inf").
+bool parseSeconds(const std::string& text, double& seconds) {
+    size_t digits = 0, points = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if (c == '.') {
+            ++points;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || points > 1) return false;
+    seconds = std::strtod(text.c_str(), nullptr);
+    return true;
 }
 
 }  // namespace
@@ -143,11 +224,13 @@ int main(int argc, char** argv) {
     if (args.size() == 2 && args[0] == "--info") return info(args[1].c_str());
     double seconds = -1;
     if (args.size() == 4 && args[0] == "--seconds") {
-        char* end = nullptr;
-        seconds = std::strtod(args[1].c_str(), &end);
-        if (end == args[1].c_str() || *end || !(seconds >= 0) || seconds > MAX_SECONDS) {
-            return fail("--seconds needs a number of seconds from 0 to 86400, not '" + args[1] +
-                        "'");
+        if (!parseSeconds(args[1], seconds)) {
+            return fail("--seconds needs a plain decimal number of seconds, not '" + args[1] + "'");
+        }
+        if (seconds > MAX_SECONDS) {
+            return fail("--seconds " + args[1] +
+                        " is too long for a WAV file: its 32-bit sizes hold at most 22369.6 s"
+                        " (about 6.2 hours)");
         }
         args.erase(args.begin(), args.begin() + 2);
     }

@@ -125,20 +125,44 @@ TEST_F(XmRender, UnplayableInputFailsWithOneLineAndWritesNothing) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE(r.err.find(in), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(wav));
-        EXPECT_FALSE(fs::exists(dir / "out.wav.part"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3)
+            << "nothing but bad.xm, stdout and stderr: no temporary file left";
         EXPECT_EQ(run("--info " + in).status, 1);
     }
 }
 
 TEST_F(XmRender, BadArgumentsFail) {
     const std::string in = module();
-    for (const std::string& args :
-         std::vector<std::string>{"", "--seconds", "--seconds x " + in + " o.wav",
-                                  "--seconds -1 " + in + " o.wav", "--bogus " + in}) {
+    const std::string out = (dir / "o.wav").string();
+    for (const std::string& args : std::vector<std::string>{
+             "", "--seconds", "--seconds x " + in + " " + out, "--seconds -1 " + in + " " + out,
+             "--bogus " + in,
+             // Only plain decimal numbers: no hex, exponent, sign or infinity.
+             "--seconds 0x10 " + in + " " + out, "--seconds 1e1 " + in + " " + out,
+             "--seconds +5 " + in + " " + out, "--seconds inf " + in + " " + out,
+             "--seconds 1.2.3 " + in + " " + out, "--seconds . " + in + " " + out}) {
         const Result r = run(args);
         EXPECT_EQ(r.status, 1) << args;
         EXPECT_FALSE(r.err.empty()) << args;
+        EXPECT_FALSE(fs::exists(out)) << args;
     }
+}
+
+// 36 + 4 x 48,000 x N bytes must fit the RIFF header's 32-bit size: N up to
+// 22,369.6 s. Longer lengths would wrap the size fields; they are refused.
+TEST_F(XmRender, SecondsBeyondWhatAWavCanHoldAreRefused) {
+    const std::string in = module();
+    for (const char* seconds : {"22369.7", "22370", "86400", "99999999999999999999999"}) {
+        const Result r =
+            run(std::string("--seconds ") + seconds + " " + in + " " + (dir / "o.wav").string());
+        EXPECT_EQ(r.status, 1) << seconds;
+        EXPECT_NE(r.err.find("too long for a WAV file"), std::string::npos) << r.err;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3)
+            << "only in.xm, stdout and stderr";
+    }
+    const Result ok = run("--seconds 0.5 " + in + " " + (dir / "o.wav").string());
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(le32(slurp(dir / "o.wav"), 40), 24000u * 4);
 }
 
 }  // namespace
