@@ -88,7 +88,10 @@ void demoFrame(Demo& demo) {
     demo.sceneCos = halfCycleCos(static_cast<float>(demo.t) - demo.sceneStart);
     demo.clockCos = halfCycleCos(static_cast<float>(demo.t));
 
-    if (demo.timer.Cue(clock, MUSIC_CUE_MS)) demo.playMusic(MUSIC_FILE, 0, XM_FILE);
+    // The player stays silent about its failures; the demo names them once.
+    if (demo.timer.Cue(clock, MUSIC_CUE_MS) && demo.playMusic(MUSIC_FILE, 0, XM_FILE) == 0) {
+        logMessage("Error: Can't start the music from %s \n", MUSIC_FILE);
+    }
     // In the frame of this cue the flyby still runs with the cosine taken
     // against the previous sceneStart.
     if (demo.timer.Cue(clock, FLYBY_CUE_MS)) enterFlyby(demo);
@@ -113,10 +116,12 @@ void demoLoop(Demo& demo) {
 int demoMain(MusicPlayer music) {
     readConfig(CONFIG_FILE);
     baseStartup(0, 0, false);
+    // Start-up raises the quit flag only when it could not open the window.
+    const bool windowOpen = !baseQuitRequested();
     Demo demo;
     // Without a window the quit flag is already up: the loop draws nothing.
     if (demoSetup(demo, music)) demoLoop(demo);
     baseShutdown(false);
     (music != nullptr ? music : xmPlay)(nullptr, 0, 0);
-    return 0;
+    return windowOpen ? 0 : DEMO_EXIT_NO_WINDOW;
 }

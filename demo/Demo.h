@@ -20,6 +20,8 @@ constexpr int32_t FLYBY_CUE_MS = 9000;
 constexpr int32_t RISE_CUE_MS = 18100;
 
 constexpr int32_t KEY_ESCAPE = 27;
+// Exit status of a run that could not open its window.
+constexpr int DEMO_EXIT_NO_WINDOW = 1;
 constexpr const char* CONFIG_FILE = "divizev.ini";
 constexpr const char* MUSIC_FILE = "data/sound/vazurud_revozoda.xm";
 
@@ -82,7 +84,9 @@ void demoFrame(Demo& demo);
 void demoLoop(Demo& demo);
 
 // The whole run over the Base's factories: reads divizev.ini, starts the
-// Base, sets up, loops, shuts the Base down and stops the music. Returns 0.
+// Base, sets up, loops, shuts the Base down and stops the music. Returns 0,
+// or DEMO_EXIT_NO_WINDOW when no window could be opened (the assets are
+// loaded and the Base shut down all the same).
 int demoMain(MusicPlayer music = nullptr);
 
 // ---------------------------------------------------------------------------

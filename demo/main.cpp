@@ -2,6 +2,7 @@
 // runs the demo.
 #include "demo/Demo.h"
 #include "demo/SkipInvisible.h"
+#include "demo/StandardStreams.h"
 #include "engine/Base.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "render/GLRenderer.h"
@@ -13,6 +14,7 @@ Renderer* createRenderer() {
 }  // namespace
 
 int main() {
+    openStandardStreams();
     baseSetFactories(createSdlPlatform, createRenderer);
     return demoMain();
 }

@@ -39,9 +39,10 @@ protected:
         installFakes(platform, new RecordingRenderer(&log));
     }
     void TearDown() override { baseResetForTests(); }
-    // Runs the demo; the fakes are gone afterwards, their calls stay in `log`.
-    void Run() {
-        EXPECT_EQ(demoMain(recordMusic), 0);
+    // Runs the demo and checks its exit status; the fakes are gone
+    // afterwards, their calls stay in `log`.
+    void Run(int status = 0, MusicPlayer music = recordMusic) {
+        EXPECT_EQ(demoMain(music), status);
         platform = nullptr;
     }
 };
@@ -80,9 +81,9 @@ TEST_F(DemoRun, CloseRequestEndsTheLoopAfterTheFrameWithoutTheExitLine) {
     EXPECT_EQ(musicCalls()[1].path, "");
 }
 
-TEST_F(DemoRun, WindowThatDoesNotOpenRunsNoFrame) {
+TEST_F(DemoRun, WindowThatDoesNotOpenRunsNoFrameAndEndsWithAFailure) {
     platform->openWindowResult = false;
-    Run();
+    Run(DEMO_EXIT_NO_WINDOW);
     EXPECT_EQ(log.Count("Init"), 0);
     EXPECT_EQ(log.Count("BeginFrame"), 0);
     EXPECT_EQ(log.Count("SetLight"), 1) << "start-up still builds the scene";
@@ -92,7 +93,7 @@ TEST_F(DemoRun, WindowThatDoesNotOpenRunsNoFrame) {
     EXPECT_EQ(musicCalls()[0].path, "");
 }
 
-TEST_F(DemoRun, PlatformOrRendererThatCannotBeMadeEndsTheRunCleanly) {
+TEST_F(DemoRun, PlatformOrRendererThatCannotBeMadeEndsTheRunCleanlyWithAFailure) {
     for (const bool withPlatform : {false, true}) {
         SCOPED_TRACE(withPlatform ? "no renderer" : "no platform");
         baseResetForTests();
@@ -100,12 +101,33 @@ TEST_F(DemoRun, PlatformOrRendererThatCannotBeMadeEndsTheRunCleanly) {
         log.Clear();
         installFakes(withPlatform ? new FakePlatform(&log) : nullptr,
                      withPlatform ? nullptr : new RecordingRenderer(&log));
-        Run();
+        Run(DEMO_EXIT_NO_WINDOW);
         EXPECT_EQ(log.Count("BeginFrame"), 0);
         EXPECT_EQ(log.Count("SetLight"), 0);
         ASSERT_EQ(musicCalls().size(), 1u) << "the music is still stopped";
         EXPECT_EQ(musicCalls()[0].path, "");
     }
+}
+
+// The player says nothing when it cannot play; the demo names the file once
+// and runs on in silence.
+TEST_F(DemoRun, MusicThatCannotStartIsLoggedOnceAndTheRunGoesOn) {
+    static int starts = 0;
+    starts = 0;
+    const MusicPlayer failing = [](const void* source, int32_t, uint32_t) {
+        if (source != nullptr) ++starts;
+        return 0;
+    };
+    platform->timeStep = 7;
+    platform->onPump = [](FakePlatform& p) {
+        if (p.now > 1000000 + 3000) baseRequestQuit();
+    };
+    Run(0, failing);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(
+        logCapture.Count("Error: Can't start the music from " + std::string(MUSIC_FILE) + " \n"),
+        1);
+    EXPECT_GT(log.Count("Present"), 60) << "frames go on for two seconds after the music cue";
 }
 
 TEST_F(DemoRun, StartsUpInOrderAndRunsOnWithoutItsFiles) {
