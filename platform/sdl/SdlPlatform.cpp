@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,6 +32,32 @@ bool videoStarted = false;
 
 // ---- Message box ---------------------------------------------------------
 
+// SDL turns SIGINT and SIGTERM into a quit event, which only the frame loop
+// reads; a message box waits in an event loop of its own (or for a helper
+// process showing it). While one shows, both signals take their default
+// action, so a signal still ends a run that nobody is there to click through.
+class DefaultStopSignals {
+public:
+#ifdef _WIN32
+    DefaultStopSignals() {}
+#else
+    DefaultStopSignals() {
+        struct sigaction stop {};
+        stop.sa_handler = SIG_DFL;
+        sigemptyset(&stop.sa_mask);
+        for (int i = 0; i < SIGNAL_COUNT; ++i) sigaction(SIGNALS[i], &stop, &saved[i]);
+    }
+    ~DefaultStopSignals() {
+        for (int i = 0; i < SIGNAL_COUNT; ++i) sigaction(SIGNALS[i], &saved[i], nullptr);
+    }
+
+private:
+    static constexpr int SIGNAL_COUNT = 2;
+    static constexpr int SIGNALS[SIGNAL_COUNT] = {SIGINT, SIGTERM};
+    struct sigaction saved[SIGNAL_COUNT] {};
+#endif
+};
+
 void showSdlMessageBox(const char* text, const char* caption) {
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) != 0) {
         logMessage("Error: Can't show a message box: %s \n", SDL_GetError());
@@ -40,9 +67,10 @@ void showSdlMessageBox(const char* text, const char* caption) {
 MessageBoxHook messageBoxHook = showSdlMessageBox;
 
 // Every message box is also logged, so a run without anyone at the screen
-// still says why it ended.
+// still says why it ended; a signal ends the program while the box waits.
 void messageBox(const char* text) {
     logMessage("Error: %s \n", text);
+    DefaultStopSignals stoppable;
     messageBoxHook(text, ERROR_CAPTION);
 }
 

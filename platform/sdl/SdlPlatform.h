@@ -12,7 +12,8 @@
 Platform* createSdlPlatform();
 
 // Shows a window-system message box; the default one shows SDL's simple
-// message box and waits for it to be dismissed. Both arguments are fixed
+// message box and waits for it to be dismissed. While any box shows, SIGINT
+// and SIGTERM take their default action: they end the program. Both arguments are fixed
 // texts ("Display Mode Not Compatible", "Error").
 using MessageBoxHook = void (*)(const char* text, const char* caption);
 // Replaces the message box (tests and unattended runs); null restores the

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -137,6 +138,26 @@ TEST_F(SdlPlatformTest, FullscreenInAModeTheDisplayLacksShowsTheBoxAndQuits) {
     EXPECT_EQ(pendingEvents(SDL_QUIT), 1);
     for (int i = 0; i < 100 && !baseQuitRequested(); ++i) platform->PumpMessages();
     EXPECT_TRUE(baseQuitRequested());
+}
+
+// A box waits for a click an unattended run never gets; SDL would only queue
+// the signal as a quit event that nobody reads meanwhile.
+TEST_F(SdlPlatformTest, SignalEndsTheProgramWhileTheBoxWaits) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int signal : {SIGTERM, SIGINT}) {
+        static int raised;
+        raised = signal;
+        EXPECT_EXIT(
+            {
+                sdlSetMessageBoxHook([](const char*, const char*) {
+                    std::raise(raised);
+                    SDL_Delay(3000);  // still "showing" when the signal comes
+                });
+                open(1234, 567, true);
+                std::exit(0);
+            },
+            testing::KilledBySignal(signal), "");
+    }
 }
 
 TEST_F(SdlPlatformTest, FullscreenAtTheDesktopSizeSwitchesWithoutABox) {
