@@ -56,8 +56,12 @@ std::FILE* createTemp(const std::string& target, std::string& temp) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "%012llx",
                       static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-        const fs::path name =
-            t.parent_path() / ("." + t.filename().string() + "." + suffix + ".tmp");
+        std::string leaf = ".";
+        leaf += t.filename().string();
+        leaf += '.';
+        leaf += suffix;
+        leaf += ".tmp";
+        const fs::path name = t.parent_path() / leaf;
 #ifdef _WIN32
         const int fd = ::_open(name.string().c_str(),
                                _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
