@@ -19,7 +19,9 @@ public:
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
 
-    // Opens the file; false when it cannot be opened. The cache starts empty.
+    // Opens the file; false when it cannot be opened or is no regular file
+    // (a FIFO or a device is refused at once, never waited on). The cache
+    // starts empty.
     bool Open() override;
     // Cached read; bytes past the end of the file read as 0.
     uint32_t Read(void* dst, uint32_t count) override;
