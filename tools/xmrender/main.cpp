@@ -1,9 +1,11 @@
 // xmrender: renders an XM module to a 48 kHz 16-bit stereo WAV file as fast as
 // the machine can, or prints what the module holds (--info).
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -179,15 +181,16 @@ int render(const char* in, const char* out, double seconds) {
     if (interruption != 0) {
         const int signal = interruption;
         file.Abandon();
-        std::fprintf(stderr, "xmrender: interrupted; %s is left as it was\n", out);
+        if (!inPlace) std::fprintf(stderr, "xmrender: interrupted; %s is left as it was\n", out);
         catchInterruptions(false);
         std::raise(signal);
         return 1;
     }
     if (!ok) {
+        const int reason = errno;
         file.Abandon();
         catchInterruptions(false);
-        return fail(std::string("cannot write ") + out);
+        return fail(std::string("cannot write ") + out + ": " + std::strerror(reason));
     }
     ok = file.Commit();
     catchInterruptions(false);
