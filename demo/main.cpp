@@ -1,9 +1,9 @@
-// divizev: wires the SDL platform and the OpenGL renderer into the Base and
-// runs the demo.
+// divizev: wires the native platform (Win32 or SDL) and the OpenGL renderer
+// into the Base and runs the demo.
 #include "demo/Demo.h"
 #include "demo/SkipInvisible.h"
 #include "engine/Base.h"
-#include "platform/sdl/SdlPlatform.h"
+#include "platform/Native.h"
 #include "render/GLRenderer.h"
 
 namespace {
@@ -13,6 +13,7 @@ Renderer* createRenderer() {
 }  // namespace
 
 int main() {
-    baseSetFactories(createSdlPlatform, createRenderer);
+    enterProgramFolder();
+    baseSetFactories(createNativePlatform, createRenderer);
     return demoMain();
 }

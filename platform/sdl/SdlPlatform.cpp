@@ -11,7 +11,7 @@
 
 #include "engine/Base.h"
 #include "engine/Log.h"
-#include "platform/sdl/SoundMixer.h"
+#include "platform/SoundMixer.h"
 #include "render/Renderer.h"
 
 namespace {
@@ -353,11 +353,4 @@ Platform* createSdlPlatform() {
 
 void sdlSetMessageBoxHook(MessageBoxHook hook) {
     messageBoxHook = hook != nullptr ? hook : showSdlMessageBox;
-}
-
-uint64_t countsToMilliseconds(uint64_t counter, uint64_t frequency) {
-    if (frequency == 0) return 0;
-    // 128-bit product: counter x 1000 no longer wraps once the counter passes
-    // 2^64 / 1000 (about 213 days of uptime at a nanosecond counter).
-    return static_cast<uint64_t>(static_cast<unsigned __int128>(counter) * 1000u / frequency);
 }
