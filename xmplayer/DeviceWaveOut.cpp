@@ -1,8 +1,11 @@
 // LoopDevice: the looping output buffer on WinMM's waveOut. One header marked
 // as both the beginning and the end of a loop, with the largest loop count,
 // is written once; the device plays it until it is reset.
-#include <mmsystem.h>
+// windows.h first: the WinMM header builds on its types.
+// clang-format off
 #include <windows.h>
+#include <mmsystem.h>
+// clang-format on
 
 #include <cstring>
 

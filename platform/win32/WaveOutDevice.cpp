@@ -1,8 +1,11 @@
 // The PCM streamer's device layer on WinMM: the ring's buffers are prepared
 // and queued on a waveOut device opened without a callback; the streaming
 // thread polls their done flags.
-#include <mmsystem.h>
+// windows.h first: the WinMM header builds on its types.
+// clang-format off
 #include <windows.h>
+#include <mmsystem.h>
+// clang-format on
 
 #include "platform/WaveOut.h"
 

@@ -3,8 +3,11 @@
 // the millisecond clock over the performance counter.
 #include "platform/win32/Win32Platform.h"
 
-#include <GL/gl.h>
+// windows.h first: the GL header builds on its types.
+// clang-format off
 #include <windows.h>
+#include <GL/gl.h>
+// clang-format on
 
 #include <cstring>
 
