@@ -4,6 +4,7 @@
 #   scripts/build.sh asan      -> build/asan     (sanitizers on; what test.sh tests)
 #   scripts/build.sh windows   -> build/windows  (divizev.exe and xmrender.exe,
 #                                 cross-built with mingw-w64, with data/ and divizev.ini)
+# Targets after the flavour build only those (default: everything).
 # The Windows build takes data/ from a Linux build, since the generators run on
 # the build machine: from build/asan when it exists, else from build/release
 # (built here as far as the generators and the Wine tests' host tools need).
@@ -28,6 +29,9 @@ case "$flavour" in
           -DDIVIZEV_HOST_DATA="$(realpath "$host")/data" -DDIVIZEV_BENCH=OFF) ;;
   *) echo "usage: scripts/build.sh [release|asan|windows]" >&2; exit 2 ;;
 esac
+shift || true
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
 dir=build/$flavour
 cmake -S . -B "$dir" -G Ninja "${args[@]}" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+cmake --build "$dir" -j "$(nproc)" "${targets[@]}"

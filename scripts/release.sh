@@ -10,8 +10,9 @@ cd "$(dirname "$0")/.."
 version=$(sed -n 's/^project(divizev VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "no version in CMakeLists.txt" >&2; exit 1; }
 
-./scripts/build.sh release
-HOST_BUILD=build/release ./scripts/build.sh windows
+# Only what goes into the archives (the tests and benchmarks are not shipped).
+./scripts/build.sh release divizev xmrender art music_module
+./scripts/build.sh windows divizev xmrender host_data
 
 rm -rf dist/stage && mkdir -p dist/stage
 

@@ -37,7 +37,6 @@ bool cursorHidden = false;     // by a fullscreen window, until it is closed
 bool displaySwitched = false;  // the fullscreen mode is in force
 int32_t frameWidth = 0;        // client origin inside the window rectangle
 int32_t captionHeight = 0;
-uint64_t timerFrequency = 0;  // 0 until OpenWindow reads it
 MSG lastMessage;
 uint8_t keyTable[KEY_COUNT];
 struct {
@@ -164,6 +163,7 @@ public:
 private:
     int32_t width = 0;  // client size asked for in OpenWindow
     int32_t height = 0;
+    uint64_t timerFrequency = 0;  // 0 until OpenWindow reads it
 
     bool registerClass();
     bool createContext();

@@ -137,7 +137,7 @@ protected:
         p = basePlatform();
         window = demoWindow();
         ASSERT_NE(window, nullptr);
-        for (int i = 0; i < 1000 && pending(); ++i) p->PumpMessages();
+        drain();
         recorder()->Log().Clear();
     }
     void TearDown() override {
@@ -145,6 +145,11 @@ protected:
         Win32PlatformTest::TearDown();
     }
     RecordingRenderer* recorder() { return static_cast<RecordingRenderer*>(baseRenderer()); }
+    // Pumps until the queue is empty: the window system may queue messages
+    // of its own between the posted ones.
+    void drain() {
+        for (int i = 0; i < 1000 && pending(); ++i) p->PumpMessages();
+    }
     void post(UINT message, WPARAM wParam, LPARAM lParam = 0) {
         ASSERT_TRUE(PostMessageA(window, message, wParam, lParam));
     }
@@ -165,8 +170,7 @@ TEST_F(PumpTest, OneMessagePerPumpForKeys) {
     EXPECT_TRUE(p->IsKeyDown(0xBA));
     post(WM_KEYUP, VK_ESCAPE);
     post(WM_SYSKEYDOWN, 'A');  // with Alt held: nothing
-    p->PumpMessages();
-    p->PumpMessages();
+    drain();
     EXPECT_FALSE(p->IsKeyDown(27));
     EXPECT_FALSE(p->IsKeyDown('A'));
     EXPECT_TRUE(p->IsKeyDown(0xBA));
@@ -193,7 +197,7 @@ TEST_F(PumpTest, ButtonsAndTheVerticalWheelOnly) {
     };
     for (const Step& step : steps) {
         post(step.message, step.wParam);
-        p->PumpMessages();
+        drain();
         Vec4 position, buttons;
         ASSERT_TRUE(p->GetMouse(&position, &buttons));
         EXPECT_EQ(position.w, 1.0f);

@@ -7,7 +7,11 @@
 #   run_wine_e2e.sh WINDOWS_BUILD HOST_BUILD OUT_DIR
 # HOST_BUILD is the Linux build that made data/: its xmrender renders the
 # reference, its e2echeck measures the screenshot and its wavepace paces the
-# capture.
+# capture. The capture plays at half the real rate (WAVE_RATE, bytes per
+# second): the player's output thread renders one segment per 5 ms poll, and
+# on a machine loaded with other builds its polls come late enough to fall a
+# whole buffer behind a device at full speed, while what it renders stays
+# the same at any pace.
 set -uo pipefail
 here=$(dirname "$(realpath "$0")")
 build=$(realpath "$1") host=$(realpath "$2") out=$3
@@ -33,7 +37,7 @@ export DISPLAY=:$(head -n1 "$out/display")
 read -r want_w want_h < <(awk '$1 == "Width" { w = $2 } $1 == "Height" { h = $2 } END { print w, h }' "$build/divizev.ini")
 cd "$out"
 WAVE_PACER=$host/tests/windows/wavepace WAVE_CAPTURE=$audio \
-  "$here/wine.sh" "$build" "$build/divizev.exe" >"$log" 2>"$out/stderr.log" &
+  WAVE_RATE=${WAVE_RATE:-96000} "$here/wine.sh" "$build" "$build/divizev.exe" >"$log" 2>"$out/stderr.log" &
 demo=$!
 t0=
 for _ in $(seq 1200); do

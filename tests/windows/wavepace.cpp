@@ -1,5 +1,5 @@
-// wavepace: copies its standard input to a file at a fixed byte rate, like a
-// sound card playing it. ALSA's file plugin pipes Wine's sound into it; the
+// wavepace: copies its standard input to a file at no more than a fixed byte
+// rate, like a sound card playing it. ALSA's file plugin pipes Wine's sound into it; the
 // pipe is shrunk to one page first, so the writer can never run more than a
 // few milliseconds ahead of the rate.
 //   wavepace OUT BYTES_PER_SECOND
@@ -26,9 +26,9 @@ int main(int argc, char** argv) {
     // already, so try again after each read.
     bool shrunk = fcntl(0, F_SETPIPE_SZ, 4096) >= 0;
 
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    long long total = 0;
+    // Each block takes the time a card needs to play it. A pause of this
+    // process is not made up with a burst afterwards: like a card, the pacer
+    // never takes data faster than the rate, and under load it runs late.
     char block[1024];  // about 5 ms of 48 kHz 16-bit stereo
     for (;;) {
         const ssize_t got = read(0, block, sizeof block);
@@ -36,11 +36,7 @@ int main(int argc, char** argv) {
         if (!shrunk) shrunk = fcntl(0, F_SETPIPE_SZ, 4096) >= 0;
         std::fwrite(block, 1, static_cast<size_t>(got), out);
         std::fflush(out);
-        total += got;
-        // The moment at which a card would have played this far.
-        const auto due = start + std::chrono::duration_cast<Clock::duration>(
-                                     std::chrono::duration<double>(total / rate));
-        std::this_thread::sleep_until(due);
+        std::this_thread::sleep_for(std::chrono::duration<double>(static_cast<double>(got) / rate));
     }
     return std::fclose(out) == 0 ? 0 : 1;
 }
