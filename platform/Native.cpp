@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/Log.h"
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -50,4 +52,21 @@ uint64_t countsToMilliseconds(uint64_t counter, uint64_t frequency) {
     // 128-bit product: counter x 1000 no longer wraps once the counter passes
     // 2^64 / 1000 (about 213 days of uptime at a nanosecond counter).
     return static_cast<uint64_t>(static_cast<unsigned __int128>(counter) * 1000u / frequency);
+}
+
+bool windowSizeAllowed(int w, int h) {
+    if (w > 0 && h > 0 && w <= MAX_WINDOW_SIDE && h <= MAX_WINDOW_SIDE) return true;
+    logMessage("Error: Can't open a window of %d x %d pixels (1 to %d on each side) \n", w, h,
+               MAX_WINDOW_SIDE);
+    return false;
+}
+
+void MouseRecord::Report(Vec4* position, Vec4* buttons) const {
+    if (position != nullptr) {
+        *position = Vec4(static_cast<float>(x), static_cast<float>(y), 0.0f, 1.0f);
+    }
+    if (buttons != nullptr) {
+        *buttons = Vec4(left != 0 ? 1.0f : 0.0f, middle != 0 ? 1.0f : 0.0f,
+                        right != 0 ? 1.0f : 0.0f, wheel);
+    }
 }

@@ -110,11 +110,7 @@ private:
     uint64_t timerFrequency = 0;  // 0 until OpenWindow reads it
     SDL_Event lastEvent;
     uint8_t keyTable[KEY_COUNT];
-    struct {
-        int32_t x = 0, y = 0;
-        uint8_t left = 0, middle = 0, right = 0;
-        float wheel = 0.0f;
-    } mouse;
+    MouseRecord mouse;
 
     bool createContext();
     void switchDisplayMode();
@@ -125,11 +121,7 @@ private:
 bool SdlPlatform::OpenWindow(int w, int h, bool fullscreen) {
     width = w;
     height = h;
-    if (w <= 0 || h <= 0 || w > MAX_WINDOW_SIDE || h > MAX_WINDOW_SIDE) {
-        logMessage("Error: Can't open a window of %d x %d pixels (1 to %d on each side) \n", w, h,
-                   MAX_WINDOW_SIDE);
-        return false;
-    }
+    if (!windowSizeAllowed(w, h)) return false;
     if (!startVideo()) return false;
     releaseWindow();  // a second OpenWindow replaces the first window
     // A new window starts with an empty queue, even after an earlier one.
@@ -337,13 +329,7 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
 }
 
 bool SdlPlatform::GetMouse(Vec4* position, Vec4* buttons) {
-    if (position != nullptr) {
-        *position = Vec4(static_cast<float>(mouse.x), static_cast<float>(mouse.y), 0.0f, 1.0f);
-    }
-    if (buttons != nullptr) {
-        *buttons = Vec4(mouse.left != 0 ? 1.0f : 0.0f, mouse.middle != 0 ? 1.0f : 0.0f,
-                        mouse.right != 0 ? 1.0f : 0.0f, mouse.wheel);
-    }
+    mouse.Report(position, buttons);
     return true;
 }
 

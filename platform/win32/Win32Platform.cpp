@@ -39,11 +39,7 @@ int32_t frameWidth = 0;        // client origin inside the window rectangle
 int32_t captionHeight = 0;
 MSG lastMessage;
 uint8_t keyTable[KEY_COUNT];
-struct {
-    int32_t x = 0, y = 0;
-    uint8_t left = 0, middle = 0, right = 0;
-    float wheel = 0.0f;
-} mouse;
+MouseRecord mouse;
 
 // ---- Message box ---------------------------------------------------------
 
@@ -195,11 +191,7 @@ bool Win32Platform::registerClass() {
 bool Win32Platform::OpenWindow(int w, int h, bool fullscreen) {
     width = w;
     height = h;
-    if (w <= 0 || h <= 0 || w > MAX_WINDOW_SIDE || h > MAX_WINDOW_SIDE) {
-        logMessage("Error: Can't open a window of %d x %d pixels (1 to %d on each side) \n", w, h,
-                   MAX_WINDOW_SIDE);
-        return false;
-    }
+    if (!windowSizeAllowed(w, h)) return false;
     releaseWindow();  // a second OpenWindow replaces the first window
     if (!registerClass()) return false;
 
@@ -364,13 +356,7 @@ void Win32Platform::PumpMessages() {
 }
 
 bool Win32Platform::GetMouse(Vec4* position, Vec4* buttons) {
-    if (position != nullptr) {
-        *position = Vec4(static_cast<float>(mouse.x), static_cast<float>(mouse.y), 0.0f, 1.0f);
-    }
-    if (buttons != nullptr) {
-        *buttons = Vec4(mouse.left != 0 ? 1.0f : 0.0f, mouse.middle != 0 ? 1.0f : 0.0f,
-                        mouse.right != 0 ? 1.0f : 0.0f, mouse.wheel);
-    }
+    mouse.Report(position, buttons);
     return true;
 }
 
