@@ -272,6 +272,11 @@ bool Win32Platform::createContext() {
         logMessage("Error: Can't create the OpenGL context (error %lu) \n", GetLastError());
         return false;
     }
+    // Vertical sync where the driver offers it, as on the other platform.
+    using SwapInterval = BOOL(WINAPI*)(int);
+    auto swapInterval = reinterpret_cast<SwapInterval>(
+        reinterpret_cast<void*>(wglGetProcAddress("wglSwapIntervalEXT")));
+    if (swapInterval != nullptr) swapInterval(1);
     GLint maxViewport[2] = {0, 0};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
     if (maxViewport[0] > 0 && (width > maxViewport[0] || height > maxViewport[1])) {
