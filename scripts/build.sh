@@ -24,7 +24,7 @@ case "$flavour" in
       cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
     fi
     echo "Painting and composing data/ with the generators of $host, and its test tools"
-    cmake --build "$host" -j "$(nproc)" --target art music_module xmrender e2echeck wavepace
+    cmake --build "$host" -j "$(nproc)" --target art music_module xmrender e2echeck wavepace wavecompare
     args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake"
           -DDIVIZEV_HOST_DATA="$(realpath "$host")/data" -DDIVIZEV_BENCH=OFF) ;;
   *) echo "usage: scripts/build.sh [release|asan|windows]" >&2; exit 2 ;;

@@ -6,8 +6,9 @@
 # played, sample for sample the offline render of the same module.
 #   run_wine_e2e.sh WINDOWS_BUILD HOST_BUILD OUT_DIR
 # HOST_BUILD is the Linux build that made data/: its xmrender renders the
-# reference, its e2echeck measures the screenshot and its wavepace paces the
-# capture. The capture plays at half the real rate (WAVE_RATE, bytes per
+# reference, its e2echeck measures the screenshot, its wavepace paces the
+# capture and its wavecompare compares it with the reference (Wine's mixer
+# plays a period of silence when its feeder is late; such gaps are reported). The capture plays at half the real rate (WAVE_RATE, bytes per
 # second): the player's output thread renders one segment per 5 ms poll, and
 # on a machine loaded with other builds its polls come late enough to fall a
 # whole buffer behind a device at full speed, while what it renders stays
@@ -21,7 +22,7 @@ fail=0
 problem() { echo "FAIL: $*"; fail=1; }
 now() { date +%s.%N; }
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
-for tool in xmrender tests/e2e/e2echeck tests/windows/wavepace; do
+for tool in xmrender tests/e2e/e2echeck tests/windows/wavepace tests/windows/wavecompare; do
   [ -x "$host/$tool" ] || { echo "FAIL: $host/$tool is missing (build the Linux tools first)"; exit 1; }
 done
 started=$(now)
@@ -121,7 +122,7 @@ else
   seconds=$(( compare / 192000 + 1 ))
   "$host/xmrender" --seconds "$seconds" "$build/data/sound/vazurud_revozoda.xm" "$out/offline.wav" >/dev/null ||
     problem "xmrender could not render the reference"
-  cmp -n "$compare" "$audio" "$out/offline.wav" 0 44 ||
+  "$host/tests/windows/wavecompare" "$audio" "$out/offline.wav" "$compare" ||
     problem "waveOut did not play the offline render sample for sample"
 fi
 
