@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with the sanitizers on and runs every test.
+# Installs what is missing, builds with the sanitizers on and runs every test;
+# then cross-builds for Windows and runs the Windows tests under Wine.
 # Tests that need a display run under Xvfb when no display is set.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -10,11 +11,21 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-run=(ctest --test-dir build/asan --output-on-failure -j "$(nproc)" --timeout 600)
 # -noreset: Xvfb otherwise resets whenever its last client leaves, and a
 # test connecting during that reset is refused.
-if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "${run[@]}"
-else
-  "${run[@]}"
-fi
+with_display() {
+  if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$@"
+  else
+    "$@"
+  fi
+}
+status=0
+with_display ctest --test-dir build/asan --output-on-failure -j "$(nproc)" --timeout 600 || status=1
+
+# Windows: divizev.exe, xmrender.exe and the cross-built tests, under Wine.
+windows_start=$(date +%s)
+./scripts/build.sh windows
+with_display ctest --test-dir build/windows --output-on-failure -j "$(nproc)" --timeout 600 || status=1
+echo "The Windows build and its tests took $(( $(date +%s) - windows_start )) s"
+exit $status

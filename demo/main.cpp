@@ -1,10 +1,10 @@
-// divizev: wires the SDL platform and the OpenGL renderer into the Base and
-// runs the demo.
+// divizev: wires the native platform (Win32 or SDL) and the OpenGL renderer
+// into the Base and runs the demo.
 #include "demo/Demo.h"
 #include "demo/SkipInvisible.h"
 #include "demo/StandardStreams.h"
 #include "engine/Base.h"
-#include "platform/sdl/SdlPlatform.h"
+#include "platform/Native.h"
 #include "render/GLRenderer.h"
 
 namespace {
@@ -15,6 +15,7 @@ Renderer* createRenderer() {
 
 int main() {
     openStandardStreams();
-    baseSetFactories(createSdlPlatform, createRenderer);
+    enterProgramFolder();
+    baseSetFactories(createNativePlatform, createRenderer);
     return demoMain();
 }

@@ -2,14 +2,36 @@
 # Configures and builds one flavour of the project.
 #   scripts/build.sh release   -> build/release  (optimised; what run.sh starts)
 #   scripts/build.sh asan      -> build/asan     (sanitizers on; what test.sh tests)
+#   scripts/build.sh windows   -> build/windows  (divizev.exe and xmrender.exe,
+#                                 cross-built with mingw-w64, with data/ and divizev.ini)
+# Targets after the flavour build only those (default: everything).
+# The Windows build takes data/ from a Linux build, since the generators run on
+# the build machine: from build/asan when it exists, else from build/release
+# (built here as far as the generators and the Wine tests' host tools need).
+# HOST_BUILD names another one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 flavour=${1:-release}
 case "$flavour" in
   release) args=(-DCMAKE_BUILD_TYPE=Release -DDIVIZEV_SANITIZE=OFF) ;;
   asan)    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIVIZEV_SANITIZE=ON) ;;
-  *) echo "usage: scripts/build.sh [release|asan]" >&2; exit 2 ;;
+  windows)
+    host=${HOST_BUILD:-}
+    if [ -z "$host" ]; then
+      if [ -f build/asan/build.ninja ]; then host=build/asan; else host=build/release; fi
+    fi
+    if [ ! -f "$host/build.ninja" ]; then
+      cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    fi
+    echo "Painting and composing data/ with the generators of $host, and its test tools"
+    cmake --build "$host" -j "$(nproc)" --target art music_module xmrender e2echeck wavepace wavecompare
+    args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake"
+          -DDIVIZEV_HOST_DATA="$(realpath "$host")/data" -DDIVIZEV_BENCH=OFF) ;;
+  *) echo "usage: scripts/build.sh [release|asan|windows]" >&2; exit 2 ;;
 esac
+shift || true
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
 dir=build/$flavour
 cmake -S . -B "$dir" -G Ninja "${args[@]}" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+cmake --build "$dir" -j "$(nproc)" "${targets[@]}"

@@ -16,6 +16,11 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps xdotool
   # listening to and comparing rendered music
   xmp sox
+  # the Windows build (cross-compiled, tested under Wine with its X11, OpenGL
+  # and ALSA drivers) and the release archives
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest libstb-dev
+  wine wine64 libgl1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxfixes3
+  zip unzip
 )
 
 missing=()

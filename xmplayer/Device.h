@@ -1,6 +1,7 @@
-// LoopDevice: the sound device of the replayer. An SDL audio device at
-// 48 kHz, 16-bit stereo whose callback plays one 65,536-byte buffer in an
-// endless loop and counts the bytes it has played.
+// LoopDevice: the sound device of the replayer, 48 kHz, 16-bit stereo,
+// playing one 65,536-byte buffer in an endless loop and counting the bytes it
+// has played: WinMM's waveOut with a looping header on Windows, an SDL audio
+// device whose callback loops over the buffer elsewhere.
 #pragma once
 
 #include <atomic>
@@ -23,9 +24,10 @@ public:
     // Opens the default output, silent until Start; false when there is no
     // device. Controlling thread.
     bool Open();
-    // Starts playing the buffer from byte 0. Controlling thread.
-    void Start();
-    // Stops and closes the device and lets go of SDL's audio subsystem;
+    // Starts playing the buffer from byte 0; false when the device refuses
+    // it. Controlling thread.
+    bool Start();
+    // Stops and closes the device (and lets go of SDL's audio subsystem);
     // nothing when closed. Controlling thread.
     void Close();
     // Stops and closes the device only (the subsystem is let go by the next
@@ -37,13 +39,20 @@ public:
     // segment `index` of the buffer. Output thread (controlling thread before
     // Start).
     void WriteSegment(uint32_t index, const int16_t* frames);
-    // Bytes played since Start; wraps at 2^32. Any thread.
-    uint32_t PlayedBytes() const { return playedBytes.load(std::memory_order_acquire); }
+    // Bytes played since Start; wraps at 2^32. Output thread.
+    uint32_t PlayedBytes() const;
 
     // Devices open in this process (tests check that none is left behind).
     static int OpenCount() { return openCount.load(); }
 
 private:
+#ifdef _WIN32
+    uintptr_t device = 0;    // the open HWAVEOUT
+    void* header = nullptr;  // its WAVEHDR, prepared with the looping buffer
+    // Read by the device while it plays, written by the output thread only
+    // in the segment the device is not playing.
+    int16_t buffer[OUTPUT_BUFFER_FRAMES * 2] = {};
+#else
     static void PlayCallback(void* self, uint8_t* stream, int length);
 
     uint32_t device = 0;
@@ -55,6 +64,7 @@ private:
     // Segments written; its release/acquire pairs order the buffer words
     // between the output thread and the callback.
     std::atomic<uint32_t> published{0};
+#endif
     static std::atomic<int> openCount;
 };
 

@@ -1,7 +1,12 @@
-// FileSource: cached reads of a module file with pread at absolute offsets.
+// FileSource: cached reads of a module file at absolute offsets (pread, or
+// SetFilePointer and ReadFile on Windows).
 #include "xmplayer/FileSource.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -27,28 +32,58 @@ bool FileSource::Open() {
     cacheStart = 1;
     cacheValid = 0;
     cacheFilled = false;
+    uint64_t length = 0;
+#ifdef _WIN32
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    descriptor = reinterpret_cast<intptr_t>(file);
+    LARGE_INTEGER bytes{};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &bytes)) {
+        Close();
+        return false;
+    }
+    length = static_cast<uint64_t>(bytes.QuadPart);
+#else
     // Only a regular file, opened without waiting: a FIFO or a device in its
     // place fails the load at once instead of stopping the calling thread.
     FileCheck check;
     descriptor = openRegularFile(path.c_str(), UINT64_MAX, check);
     if (descriptor < 0) return false;
-    size = static_cast<uint32_t>(std::min<uint64_t>(check.size, UINT32_MAX));
+    length = check.size;
+#endif
+    size = static_cast<uint32_t>(std::min<uint64_t>(length, UINT32_MAX));
     return true;
 }
 
 void FileSource::Close() {
-    closeFileDescriptor(descriptor);
+#ifdef _WIN32
+    if (descriptor != -1) CloseHandle(reinterpret_cast<HANDLE>(descriptor));
+#else
+    closeFileDescriptor(static_cast<int>(descriptor));
+#endif
     descriptor = -1;
 }
 
 uint32_t FileSource::ReadAt(uint32_t offset, void* dst, uint32_t count) {
-    if (descriptor < 0) return 0;
+    if (descriptor == -1) return 0;
     uint32_t got = 0;
     while (got < count) {
-        ssize_t n = ::pread(descriptor, static_cast<uint8_t*>(dst) + got, count - got,
-                            static_cast<off_t>(offset) + got);
+#ifdef _WIN32
+        HANDLE file = reinterpret_cast<HANDLE>(descriptor);
+        LARGE_INTEGER at{};
+        at.QuadPart = static_cast<LONGLONG>(offset) + got;
+        DWORD n = 0;
+        if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN) ||
+            !ReadFile(file, static_cast<uint8_t*>(dst) + got, count - got, &n, nullptr) || n == 0) {
+            break;
+        }
+#else
+        ssize_t n = ::pread(static_cast<int>(descriptor), static_cast<uint8_t*>(dst) + got,
+                            count - got, static_cast<off_t>(offset) + got);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
+#endif
         got += static_cast<uint32_t>(n);
     }
     return got;

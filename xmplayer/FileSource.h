@@ -37,7 +37,7 @@ protected:
 
 private:
     std::string path;
-    int descriptor = -1;
+    intptr_t descriptor = -1;  // the open file (a HANDLE on Windows), -1 when closed
     uint32_t size = 0;
     uint32_t position = 0;
     uint32_t cacheStart = 1;   // first byte of the cached block

@@ -1,8 +1,12 @@
 // OutputThread: the replayer's output thread and its stop handshake.
 #include "xmplayer/Output.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <SDL.h>
 #include <pthread.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -19,6 +23,19 @@ std::atomic<bool> priorityRefusalReported{false};
 // 2^32 keeps this right: 2^32 is a multiple of the buffer size.
 uint32_t segmentPlaying(const LoopDevice& device) {
     return (device.PlayedBytes() / SEGMENT_BYTES) % SEGMENT_COUNT;
+}
+
+// Names the calling thread (for profilers and the benchmark) and raises it to
+// time-critical priority: null, or why the system refused the raise.
+const char* becomeOutputThread() {
+#ifdef _WIN32
+    return SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL)
+               ? nullptr
+               : "SetThreadPriority() failed";
+#else
+    pthread_setname_np(pthread_self(), "xm-output");
+    return SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) == 0 ? nullptr : SDL_GetError();
+#endif
 }
 }  // namespace
 
@@ -65,11 +82,10 @@ bool OutputThread::Stop(int timeoutMs) {
 
 // The output thread.
 void OutputThread::Run() {
-    pthread_setname_np(pthread_self(), "xm-output");  // for profilers and the benchmark
-    if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) != 0 &&
-        !priorityRefusalReported.exchange(true)) {
+    const char* refused = becomeOutputThread();
+    if (refused != nullptr && !priorityRefusalReported.exchange(true)) {
         std::fprintf(stderr, "XmPlayer: output thread priority not raised (%s); playing on\n",
-                     SDL_GetError());
+                     refused);
     }
     int16_t slot[SEGMENT_FRAMES * 2];
     uint32_t playing = segmentPlaying(*device);

@@ -11,6 +11,7 @@
 #include "xmplayer/FileSource.h"
 #include "xmplayer/Output.h"
 #include "xmplayer/Replayer.h"
+#include "xmplayer/Resources.h"
 #include "xmplayer/Source.h"
 
 namespace {
@@ -56,15 +57,19 @@ bool stopPlayback() {
     return true;
 }
 
-// The source chosen by the flags: memory wins over file. Data resources of the
-// executable have no counterpart here, so a source without either flag is none.
+// The source chosen by the flags: memory wins over file; without either the
+// source names a data resource of the module `param` (0 = this executable).
+// None when there is no such resource.
 std::unique_ptr<xm::ModuleSource> makeSource(const void* source, int32_t param, uint32_t flags) {
     if (flags & XM_MEMORY) {
         return std::make_unique<xm::MemorySource>(source,
                                                   param > 0 ? static_cast<size_t>(param) : 0);
     }
     if (flags & XM_FILE) return std::make_unique<xm::FileSource>(static_cast<const char*>(source));
-    return nullptr;
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if (!xm::findResource(source, param, &data, &size)) return nullptr;
+    return std::make_unique<xm::MemorySource>(data, size);
 }
 
 // Renders the whole buffer (16 segments) before the device starts. False when
@@ -109,8 +114,7 @@ int xmPlay(const void* source, int32_t param, uint32_t flags) {
     title[TITLE_WORDS - 1].store(0);  // the last four bytes are always zero
     songLength.store(player.song.songLength);
 
-    if (!preRender()) return failPlay();
-    device.Start();
+    if (!preRender() || !device.Start()) return failPlay();
     if (!output.Start(player, device, songEnded)) return failPlay();
     return 1;
 }

@@ -6,14 +6,16 @@
 #include <cstdint>
 
 enum : uint32_t {
-    XM_MEMORY = 1,        // source points at the module bytes, param is the size
-    XM_FILE = 2,          // source is a file path (XM_MEMORY wins when both are set)
-    XM_STOP_AT_END = 8,   // stop at the end of the song instead of restarting
-    XM_START_PAUSED = 16, // start with the output silent and the song held
+    XM_MEMORY = 1,         // source points at the module bytes, param is the size
+    XM_FILE = 2,           // source is a file path (XM_MEMORY wins when both are set)
+    XM_STOP_AT_END = 8,    // stop at the end of the song instead of restarting
+    XM_START_PAUSED = 16,  // start with the output silent and the song held
 };
 
 // Stops any playback; then, if source is given, loads it and starts playing.
-// Nonzero on success; 0 on failure or when source is null.
+// Without XM_MEMORY or XM_FILE, source names a data resource of the module
+// `param` (0 = the running executable). Nonzero on success; 0 on failure or
+// when source is null.
 int xmPlay(const void* source, int32_t param, uint32_t flags);
 // Jumps to `order` (or 0 when beyond the song) at the next row.
 void xmSetOrder(uint32_t order);

@@ -104,7 +104,7 @@ bool loadBmesh(Mesh& mesh, const char* path) {
     if (mesh.vertCount != count) return false;
     for (int32_t i = 0; i < count; ++i) {
         MeshVert& v = mesh.verts[i];
-        float f[8];
+        float f[8] = {};
         for (float& value : f) reader.ReadF32(value);  // in bounds: checked above
         v.position = Vec4(f[0], f[1], f[2], 1.0f);
         v.normal = Vec4(f[3], f[4], f[5], 1.0f);

@@ -2,18 +2,35 @@
 // mixer pulls 16-bit PCM from it through Read on the streaming thread.
 #pragma once
 
-#include <vorbis/vorbisfile.h>
-
 #include <cstdint>
 #include <cstdio>
 
 #include "engine/resources/Resource.h"
 
+// The decoder: libvorbisfile where the system packages it (Linux), stb_vorbis
+// compiled into the program elsewhere (Windows). Both report the stream's
+// format as `channels` and `rate`.
+#ifdef DIVIZEV_STB_VORBIS
+struct stb_vorbis;
+struct SoundInfo {
+    int channels;
+    long rate;
+};
+#else
+#include <vorbis/vorbisfile.h>
+using SoundInfo = vorbis_info;
+#endif
+
 class Sound : public Resource {
 public:
-    FILE* file = nullptr;         // handed to the decoder once the stream is open
-    vorbis_info* info = nullptr;  // channels and rate of the current logical stream
+    FILE* file = nullptr;       // handed to the decoder once the stream is open
+    SoundInfo* info = nullptr;  // channels and rate of the current logical stream
+#ifdef DIVIZEV_STB_VORBIS
+    stb_vorbis* stream = nullptr;
+    SoundInfo format{};
+#else
     OggVorbis_File stream{};
+#endif
     int32_t section = 0;
 
     Sound();

@@ -12,7 +12,7 @@
 
 #include "engine/Base.h"
 #include "engine/Log.h"
-#include "platform/sdl/SoundMixer.h"
+#include "platform/SoundMixer.h"
 #include "render/Renderer.h"
 
 namespace {
@@ -138,11 +138,7 @@ private:
     uint64_t timerFrequency = 0;  // 0 until OpenWindow reads it
     SDL_Event lastEvent;
     uint8_t keyTable[KEY_COUNT];
-    struct {
-        int32_t x = 0, y = 0;
-        uint8_t left = 0, middle = 0, right = 0;
-        float wheel = 0.0f;
-    } mouse;
+    MouseRecord mouse;
 
     bool createContext();
     void switchDisplayMode();
@@ -153,11 +149,7 @@ private:
 bool SdlPlatform::OpenWindow(int w, int h, bool fullscreen) {
     width = w;
     height = h;
-    if (w <= 0 || h <= 0 || w > MAX_WINDOW_SIDE || h > MAX_WINDOW_SIDE) {
-        logMessage("Error: Can't open a window of %d x %d pixels (1 to %d on each side) \n", w, h,
-                   MAX_WINDOW_SIDE);
-        return false;
-    }
+    if (!windowSizeAllowed(w, h)) return false;
     if (!startVideo()) return false;
     releaseWindow();  // a second OpenWindow replaces the first window
     // A new window starts with an empty queue, even after an earlier one.
@@ -351,7 +343,9 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
         }
         case SDL_MOUSEWHEEL: {
             // +1 per notch away from the user; the last wheel event's value
-            // replaces the one before.
+            // replaces the one before. A horizontal scroll (no vertical
+            // notches) leaves it alone, as it is another message on Windows.
+            if (event.wheel.y == 0) break;
             int notches = event.wheel.y;
             if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
             mouse.wheel = static_cast<float>(notches);
@@ -363,13 +357,7 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
 }
 
 bool SdlPlatform::GetMouse(Vec4* position, Vec4* buttons) {
-    if (position != nullptr) {
-        *position = Vec4(static_cast<float>(mouse.x), static_cast<float>(mouse.y), 0.0f, 1.0f);
-    }
-    if (buttons != nullptr) {
-        *buttons = Vec4(mouse.left != 0 ? 1.0f : 0.0f, mouse.middle != 0 ? 1.0f : 0.0f,
-                        mouse.right != 0 ? 1.0f : 0.0f, mouse.wheel);
-    }
+    mouse.Report(position, buttons);
     return true;
 }
 
@@ -381,11 +369,4 @@ Platform* createSdlPlatform() {
 
 void sdlSetMessageBoxHook(MessageBoxHook hook) {
     messageBoxHook = hook != nullptr ? hook : showSdlMessageBox;
-}
-
-uint64_t countsToMilliseconds(uint64_t counter, uint64_t frequency) {
-    if (frequency == 0) return 0;
-    // 128-bit product: counter x 1000 no longer wraps once the counter passes
-    // 2^64 / 1000 (about 213 days of uptime at a nanosecond counter).
-    return static_cast<uint64_t>(static_cast<unsigned __int128>(counter) * 1000u / frequency);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/Native.h"
 #include "platform/Platform.h"
 
 // A new SdlPlatform for the Base's platform factory. Constructing it touches
@@ -23,10 +24,3 @@ void sdlSetMessageBoxHook(MessageBoxHook hook);
 // The Windows virtual-key number of an SDL keycode (Escape 27, Return 13,
 // letters 65-90, ...), or 0 for keys without one.
 int sdlKeyToVirtualKey(int32_t keycode);
-
-// Milliseconds of a counter reading at `frequency` counts per second,
-// truncated; 0 while the frequency is unknown (0). Exact for every counter.
-uint64_t countsToMilliseconds(uint64_t counter, uint64_t frequency);
-
-// The largest width or height OpenWindow accepts.
-constexpr int MAX_WINDOW_SIDE = 16384;

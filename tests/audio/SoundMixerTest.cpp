@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/resources/Sound.h"
-#include "platform/sdl/SoundMixer.h"
+#include "platform/SoundMixer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/OggFixture.h"
 #include "tests/support/TempDir.h"

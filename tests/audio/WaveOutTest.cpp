@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl/WaveOut.h"
+#include "platform/WaveOut.h"
 #include "tests/audio/Wait.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"

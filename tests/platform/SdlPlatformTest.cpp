@@ -241,10 +241,11 @@ protected:
         e.button.button = which;
         return e;
     }
-    static SDL_Event wheel(int y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL) {
+    static SDL_Event wheel(int y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL, int x = 0) {
         SDL_Event e{};
         e.type = SDL_MOUSEWHEEL;
         e.wheel.windowID = PUSHED;
+        e.wheel.x = x;
         e.wheel.y = y;
         e.wheel.direction = direction;
         return e;
@@ -387,6 +388,10 @@ TEST_F(PumpTest, PointerButtonsAndWheel) {
     p->PumpMessages();
     EXPECT_EQ(buttons().w, 2.0f);
     push(wheel(1, SDL_MOUSEWHEEL_FLIPPED));
+    p->PumpMessages();
+    EXPECT_EQ(buttons().w, -1.0f);
+    // A horizontal scroll is no wheel turn: the value stays.
+    push(wheel(0, SDL_MOUSEWHEEL_NORMAL, 3));
     p->PumpMessages();
     EXPECT_EQ(buttons().w, -1.0f);
 }

@@ -1,16 +1,30 @@
-// TempDir: mkdtemp under the system's temporary directory.
+// TempDir: a directory of a random, unused name under the system's temporary
+// directory.
 #include "tests/support/TempDir.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <vector>
+#include <random>
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "divizev-test-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) return;
+    std::random_device entropy;
+    std::mt19937_64 pick((static_cast<uint64_t>(entropy()) << 32) ^ entropy());
+    // create_directory is false for a name that exists: try another.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "divizev-test-%012llx",
+                      static_cast<unsigned long long>(pick() & 0xFFFFFFFFFFFFull));
+        const std::filesystem::path candidate = base / name;
+        if (std::filesystem::create_directory(candidate, error)) {
+            path_ = candidate.generic_string();
+            return;
+        }
+    }
 }
 
 TempDir::~TempDir() {

@@ -181,7 +181,7 @@ TEST_P(BothLoops, SteadyVolumesMatchTheFormulaBitForBit) {
         XmVoice& v = b.voice(step, l, r);
         v.leftVolume = static_cast<int32_t>(l * 128);
         v.rightVolume = static_cast<int32_t>(r * 128);
-        v.position = static_cast<int64_t>((rng() % 4000) << 32 | (rng() & 0xFFFFFFFF));
+        v.position = static_cast<int64_t>(uint64_t{rng() % 4000} << 32 | (rng() & 0xFFFFFFFF));
         const int64_t start = v.position;
         const uint64_t st = uint64_t{v.stepInteger} << 32 | v.stepFraction;
         const uint32_t frames = 1 + rng() % 1023;

@@ -1,6 +1,8 @@
-// WaveOut: the PCM streamer. A ring of buffers is queued on an SDL audio
-// device whose callback plays them in order and marks each one done; a
-// streaming thread refills the done buffers from a sample supplier.
+// WaveOut: the PCM streamer. A ring of buffers is queued on the sound device,
+// which plays them in order and marks each one done; a streaming thread
+// refills the done buffers from a sample supplier. The ring, the refill and
+// the start and stop protocol are shared; the device layer is WinMM's
+// waveOut on Windows and an SDL audio device elsewhere.
 #pragma once
 
 #include <atomic>
@@ -16,13 +18,17 @@ using SampleSupplier = void (*)(int32_t* count, int16_t* samples);
 constexpr int32_t WAVE_MAX_BUFFERS = 8;
 constexpr uint32_t WAVE_COUNTER_MASK = 0x7FFFFF;  // position counters keep 23 bits
 
-// One ring entry. `done` is the handshake with the device callback: true when
-// the device has finished the buffer (or it was never queued), false while it
-// is queued for playing.
+// One ring entry: its data and whether the device has finished it.
 struct WaveBuffer {
     std::unique_ptr<uint8_t[]> data;  // bufferSize bytes while the streamer is open
+#ifdef _WIN32
+    void* header = nullptr;  // the device's WAVEHDR for this buffer; its done flag
+#else
+    // Handshake with the device callback: true when the device has finished
+    // the buffer (or it was never queued), false while it is queued.
     std::atomic<bool> done{true};
-    bool prepared = false;  // queued at least once since Init
+#endif
+    bool prepared = false;  // the device holds the buffer's header
 };
 
 // The streamer. Settings are read by Init; change them only while closed.
@@ -30,7 +36,7 @@ struct WaveBuffer {
 class WaveOut {
 public:
     int32_t sampleRate = 44100;             // frames per second
-    uint32_t device = 0;                    // the open SDL audio device, 0 when closed
+    uintptr_t device = 0;                   // the open device, 0 when closed
     uint32_t deviceId = 0;                  // which output to open: 0 = the default device
     int32_t bufferCount = 4;                // ring entries in use, 1..WAVE_MAX_BUFFERS
     int32_t bufferSize = 8192;              // bytes per buffer, a multiple of 4
@@ -71,13 +77,39 @@ public:
 
 private:
     std::thread streamThread;
+
+    void StreamThread();
+    void FreeBuffers();
+
+    // ---- The device layer (one implementation per system) ----
+    // Opens the output at sampleRate, 16-bit stereo, not yet playing; false
+    // when there is none.
+    bool OpenDevice();
+    // Lets the opened device play what gets queued.
+    void StartDevice();
+    // Whether the device has finished buffer i (or never had it).
+    bool BufferDone(int32_t i) const;
+    // Takes buffer i's header back from the device (logged on failure).
+    void Unprepare(int32_t i);
+    // Hands the freshly filled buffer i to the device (logged on failure).
+    void Queue(int32_t i);
+    // Stops playing and returns every queued buffer as done; false (logged)
+    // when the device refuses.
+    bool ResetDevice();
+    // Closes the device; false (logged) when it refuses.
+    bool CloseDevice();
+    // Sample frames played since OpenDevice.
+    uint32_t DevicePlayedFrames() const;
+    // Raises the calling (streaming) thread's priority: null, or the name of
+    // the call that was refused.
+    static const char* RaisePriority();
+
+#ifndef _WIN32
     // The device callback's cursor: ring entry and byte offset being played.
     // Audio callback thread while open; Init and Stop otherwise.
     int32_t playIndex = 0;
     int32_t playOffset = 0;
     std::atomic<uint32_t> playedFrames{0};
-
-    void StreamThread();
-    void FreeBuffers();
     static void PlayCallback(void* self, uint8_t* stream, int length);
+#endif
 };

@@ -1,6 +1,6 @@
 // The platform's sound mixer: eight channels of Sound resources summed into
 // the WaveOut streamer's buffers, and the channel operations of SdlPlatform.
-#include "platform/sdl/SoundMixer.h"
+#include "platform/SoundMixer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/resources/Sound.h"
-#include "platform/sdl/WaveOut.h"
+#include "platform/WaveOut.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // LoopDevice: the looping output buffer on an SDL audio device.
-#include "xmplayer/Device.h"
-
 #include <SDL.h>
 
 #include <cstring>
+
+#include "xmplayer/Device.h"
 
 namespace xm {
 
@@ -39,8 +39,10 @@ bool LoopDevice::Open() {
     return true;
 }
 
-void LoopDevice::Start() {
-    if (device != 0) SDL_PauseAudioDevice(device, 0);
+bool LoopDevice::Start() {
+    if (device == 0) return false;
+    SDL_PauseAudioDevice(device, 0);
+    return true;
 }
 
 void LoopDevice::CloseDevice() {
@@ -58,6 +60,10 @@ void LoopDevice::Close() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         holdsAudio = false;
     }
+}
+
+uint32_t LoopDevice::PlayedBytes() const {
+    return playedBytes.load(std::memory_order_acquire);
 }
 
 void LoopDevice::WriteSegment(uint32_t index, const int16_t* frames) {

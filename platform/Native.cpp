@@ -1,0 +1,72 @@
+// The native platform's factory, the program-folder lookup and the clock
+// arithmetic shared by the Win32 and SDL platforms.
+#include "platform/Native.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "engine/Log.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/win32/Win32Platform.h"
+#else
+#include "platform/sdl/SdlPlatform.h"
+#endif
+
+Platform* createNativePlatform() {
+#ifdef _WIN32
+    return createWin32Platform();
+#else
+    return createSdlPlatform();
+#endif
+}
+
+namespace {
+// The running program's own path; empty when the system does not say.
+std::filesystem::path programPath() {
+#ifdef _WIN32
+    wchar_t buffer[MAX_PATH * 4];
+    const DWORD length = GetModuleFileNameW(nullptr, buffer, sizeof buffer / sizeof buffer[0]);
+    if (length == 0 || length >= sizeof buffer / sizeof buffer[0]) return {};
+    return std::filesystem::path(std::wstring(buffer, length));
+#else
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : self;
+#endif
+}
+}  // namespace
+
+void enterProgramFolder() {
+    std::error_code error;
+    if (std::filesystem::is_directory("data", error)) return;
+    const std::filesystem::path folder = programPath().parent_path();
+    if (folder.empty()) return;
+    std::filesystem::current_path(folder, error);
+}
+
+uint64_t countsToMilliseconds(uint64_t counter, uint64_t frequency) {
+    if (frequency == 0) return 0;
+    // 128-bit product: counter x 1000 no longer wraps once the counter passes
+    // 2^64 / 1000 (about 213 days of uptime at a nanosecond counter).
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(counter) * 1000u / frequency);
+}
+
+bool windowSizeAllowed(int w, int h) {
+    if (w > 0 && h > 0 && w <= MAX_WINDOW_SIDE && h <= MAX_WINDOW_SIDE) return true;
+    logMessage("Error: Can't open a window of %d x %d pixels (1 to %d on each side) \n", w, h,
+               MAX_WINDOW_SIDE);
+    return false;
+}
+
+void MouseRecord::Report(Vec4* position, Vec4* buttons) const {
+    if (position != nullptr) {
+        *position = Vec4(static_cast<float>(x), static_cast<float>(y), 0.0f, 1.0f);
+    }
+    if (buttons != nullptr) {
+        *buttons = Vec4(left != 0 ? 1.0f : 0.0f, middle != 0 ? 1.0f : 0.0f,
+                        right != 0 ? 1.0f : 0.0f, wheel);
+    }
+}

@@ -1,0 +1,376 @@
+// Win32Platform: the window, its WGL context and the display-mode switch, the
+// message pump and window procedure with the key table and mouse record, and
+// the millisecond clock over the performance counter.
+#include "platform/win32/Win32Platform.h"
+
+// windows.h first: the GL header builds on its types.
+// clang-format off
+#include <windows.h>
+#include <GL/gl.h>
+// clang-format on
+
+#include <cstring>
+
+#include "engine/Base.h"
+#include "engine/Log.h"
+#include "platform/SoundMixer.h"
+#include "render/Renderer.h"
+
+namespace {
+
+constexpr const char* WINDOW_TITLE = "divizev - vazurud baguette";
+constexpr const char* WINDOW_CLASS = "DivizevEngine";
+constexpr const char* ERROR_CAPTION = "Error";
+constexpr int KEY_COUNT = 256;
+constexpr BYTE COLOUR_BITS = 24;
+constexpr BYTE DEPTH_BITS = 16;
+constexpr DWORD FULLSCREEN_BITS = 32;
+constexpr float WHEEL_NOTCH = 120.0f;  // WHEEL_DELTA: one notch of the wheel
+
+// ---- Module state (one window per process) ---------------------------------
+
+HWND window = nullptr;
+HDC deviceContext = nullptr;
+HGLRC glContext = nullptr;
+bool classRegistered = false;
+bool cursorHidden = false;     // by a fullscreen window, until it is closed
+bool displaySwitched = false;  // the fullscreen mode is in force
+int32_t frameWidth = 0;        // client origin inside the window rectangle
+int32_t captionHeight = 0;
+MSG lastMessage;
+uint8_t keyTable[KEY_COUNT];
+MouseRecord mouse;
+
+// ---- Message box ---------------------------------------------------------
+
+void showWin32MessageBox(const char* text, const char* caption) {
+    MessageBoxA(nullptr, text, caption, MB_OK);
+}
+
+Win32MessageBox messageBoxHook = showWin32MessageBox;
+
+// Every message box is also logged, so a run without anyone at the screen
+// still says why it ended.
+void messageBox(const char* text) {
+    logMessage("Error: %s \n", text);
+    messageBoxHook(text, ERROR_CAPTION);
+}
+
+// ---- Window procedure --------------------------------------------------------
+
+LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_SIZE: {
+            // Size messages of the window's creation come before the context;
+            // they have nothing to set.
+            Renderer* renderer = baseRenderer();
+            if (renderer != nullptr && glContext != nullptr) {
+                renderer->SetViewport(0, 0, LOWORD(lParam), HIWORD(lParam), 0);
+            }
+            break;
+        }
+        case WM_CLOSE:
+            PostQuitMessage(0);
+            baseRequestQuit();
+            break;
+        case WM_DESTROY:
+            // The default handling of a close request destroys the window.
+            if (hwnd == window) window = nullptr;
+            break;
+        case WM_KEYDOWN:
+            keyTable[wParam & 0xFF] = 1;
+            break;
+        case WM_KEYUP:
+            keyTable[wParam & 0xFF] = 0;
+            break;
+        case WM_MOUSEMOVE: {
+            RECT rect;
+            POINT cursor;
+            if (GetWindowRect(hwnd, &rect) && GetCursorPos(&cursor)) {
+                mouse.x = cursor.x - (rect.left + frameWidth);
+                mouse.y = cursor.y - (rect.top + captionHeight);
+            }
+            break;
+        }
+        case WM_LBUTTONDOWN:
+            mouse.left = 1;
+            break;
+        case WM_LBUTTONUP:
+            mouse.left = 0;
+            break;
+        case WM_RBUTTONDOWN:
+            mouse.right = 1;
+            break;
+        case WM_RBUTTONUP:
+            mouse.right = 0;
+            break;
+        case WM_MBUTTONDOWN:
+            mouse.middle = 1;
+            break;
+        case WM_MBUTTONUP:
+            mouse.middle = 0;
+            break;
+        case WM_MOUSEWHEEL:
+            // Vertical wheel only (a horizontal scroll is WM_MOUSEHWHEEL):
+            // +1 per notch away from the user, replacing the last value.
+            mouse.wheel = static_cast<float>(GET_WHEEL_DELTA_WPARAM(wParam)) / WHEEL_NOTCH;
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// ---- The platform ----------------------------------------------------------
+
+class Win32Platform final : public Platform {
+public:
+    Win32Platform() {
+        std::memset(&lastMessage, 0, sizeof lastMessage);
+        std::memset(keyTable, 0, sizeof keyTable);
+        mouse.x = mouse.y = 0;
+        mouse.left = mouse.middle = mouse.right = 0;
+    }
+
+    ~Win32Platform() override {
+        soundShutdown();
+        releaseWindow();
+    }
+
+    bool OpenWindow(int w, int h, bool fullscreen) override;
+    bool CloseWindow(bool postQuit) override;
+    void PumpMessages() override;
+    void Present() override {
+        if (deviceContext != nullptr) SwapBuffers(deviceContext);
+    }
+    uint64_t GetTime() override {
+        if (timerFrequency == 0) return 0;
+        LARGE_INTEGER counter;
+        QueryPerformanceCounter(&counter);
+        return countsToMilliseconds(static_cast<uint64_t>(counter.QuadPart), timerFrequency);
+    }
+    bool IsKeyDown(unsigned char key) override { return keyTable[key] != 0; }
+    bool GetMouse(Vec4* position, Vec4* buttons) override;
+    bool StartAudio(int sampleRate, int) override { return soundStartAudio(sampleRate); }
+    int AddSound(Sound* sound, float volume) override { return soundAdd(sound, volume); }
+    void RemoveSound(int channel) override { soundRemove(channel); }
+    void SetSoundVolume(float volume, int channel) override { soundSetVolume(volume, channel); }
+
+private:
+    int32_t width = 0;  // client size asked for in OpenWindow
+    int32_t height = 0;
+    uint64_t timerFrequency = 0;  // 0 until OpenWindow reads it
+
+    bool registerClass();
+    bool createContext();
+    void switchDisplayMode();
+    void releaseWindow();
+};
+
+bool Win32Platform::registerClass() {
+    if (classRegistered) return true;
+    WNDCLASSEXA windowClass;
+    std::memset(&windowClass, 0, sizeof windowClass);
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = windowProcedure;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));  // IDI_APPLICATION
+    windowClass.hIconSm = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));
+    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = WINDOW_CLASS;
+    if (RegisterClassExA(&windowClass) == 0) {
+        logMessage("Error: Can't register the window class (error %lu) \n", GetLastError());
+        return false;
+    }
+    classRegistered = true;
+    return true;
+}
+
+bool Win32Platform::OpenWindow(int w, int h, bool fullscreen) {
+    width = w;
+    height = h;
+    if (!windowSizeAllowed(w, h)) return false;
+    releaseWindow();  // a second OpenWindow replaces the first window
+    if (!registerClass()) return false;
+
+    // The frame and caption around a client area of exactly w x h, as the
+    // system draws them for this style.
+    const DWORD style = fullscreen ? WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN
+                                   : WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU;
+    RECT outer = {0, 0, w, h};
+    AdjustWindowRectEx(&outer, style, FALSE, 0);
+    frameWidth = -outer.left;
+    captionHeight = -outer.top;
+    const int outerWidth = outer.right - outer.left;
+    const int outerHeight = outer.bottom - outer.top;
+
+    window = CreateWindowExA(0, WINDOW_CLASS, WINDOW_TITLE, style, 0, 0, outerWidth, outerHeight,
+                             nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (window == nullptr) {
+        logMessage("Error: Can't create a window of %d x %d pixels (error %lu) \n", w, h,
+                   GetLastError());
+        return false;
+    }
+
+    // The desktop mode centres the window; without it the window still opens.
+    DEVMODEA desktop;
+    std::memset(&desktop, 0, sizeof desktop);
+    desktop.dmSize = sizeof desktop;
+    if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &desktop)) {
+        messageBox("Could Not Enum Display Settings");
+        std::memset(&desktop, 0, sizeof desktop);
+    }
+    if (!fullscreen) {
+        // The window's corner goes where a centred client area of w x h would
+        // start; the size stays.
+        const int x = static_cast<int>(desktop.dmPelsWidth) / 2 - w / 2;
+        const int y = static_cast<int>(desktop.dmPelsHeight) / 2 - h / 2;
+        SetWindowPos(window, HWND_TOP, x, y, outerWidth, outerHeight, 0);
+    }
+
+    if (!createContext()) {
+        releaseWindow();
+        return false;
+    }
+    ShowWindow(window, SW_SHOWDEFAULT);
+    UpdateWindow(window);
+    SetFocus(window);
+    if (fullscreen) {
+        ShowCursor(FALSE);
+        cursorHidden = true;
+        switchDisplayMode();
+    }
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    timerFrequency = static_cast<uint64_t>(frequency.QuadPart);
+    return true;
+}
+
+// A double-buffered RGBA pixel format with 24 colour and 16 depth bits and a
+// WGL context current on this thread, whose drawable can be as large as the
+// window.
+bool Win32Platform::createContext() {
+    deviceContext = GetDC(window);
+    PIXELFORMATDESCRIPTOR format;
+    std::memset(&format, 0, sizeof format);
+    format.nSize = sizeof format;
+    format.nVersion = 1;
+    format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    format.iPixelType = PFD_TYPE_RGBA;
+    format.cColorBits = COLOUR_BITS;
+    format.cDepthBits = DEPTH_BITS;
+    format.iLayerType = PFD_MAIN_PLANE;
+    const int chosen = ChoosePixelFormat(deviceContext, &format);
+    if (chosen == 0 || !SetPixelFormat(deviceContext, chosen, &format)) {
+        logMessage("Error: Can't set a pixel format for OpenGL (error %lu) \n", GetLastError());
+        return false;
+    }
+    glContext = wglCreateContext(deviceContext);
+    if (glContext == nullptr || !wglMakeCurrent(deviceContext, glContext)) {
+        logMessage("Error: Can't create the OpenGL context (error %lu) \n", GetLastError());
+        return false;
+    }
+    // Vertical sync where the driver offers it, as on the other platform.
+    using SwapInterval = BOOL(WINAPI*)(int);
+    auto swapInterval = reinterpret_cast<SwapInterval>(
+        reinterpret_cast<void*>(wglGetProcAddress("wglSwapIntervalEXT")));
+    if (swapInterval != nullptr) swapInterval(1);
+    GLint maxViewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+    if (maxViewport[0] > 0 && (width > maxViewport[0] || height > maxViewport[1])) {
+        logMessage("Error: Can't draw into a window of %d x %d pixels (at most %d x %d) \n", width,
+                   height, static_cast<int>(maxViewport[0]), static_cast<int>(maxViewport[1]));
+        return false;
+    }
+    return true;
+}
+
+// Switches the display to width x height at 32 bits per pixel for as long as
+// the program runs. A mode the display does not have shows "Display Mode Not
+// Compatible" and posts a quit message; OpenWindow still succeeds.
+void Win32Platform::switchDisplayMode() {
+    DEVMODEA mode;
+    std::memset(&mode, 0, sizeof mode);
+    mode.dmSize = sizeof mode;
+    if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode)) {
+        messageBox("Could Not Enum Display Settings");
+        return;
+    }
+    mode.dmPelsWidth = static_cast<DWORD>(width);
+    mode.dmPelsHeight = static_cast<DWORD>(height);
+    mode.dmBitsPerPel = FULLSCREEN_BITS;
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+    if (ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) != DISP_CHANGE_SUCCESSFUL) {
+        messageBox("Display Mode Not Compatible");
+        PostQuitMessage(0);
+        return;
+    }
+    displaySwitched = true;
+}
+
+bool Win32Platform::CloseWindow(bool postQuit) {
+    soundShutdown();
+    releaseWindow();
+    if (postQuit) PostQuitMessage(0);
+    if (classRegistered) {
+        UnregisterClassA(WINDOW_CLASS, GetModuleHandleA(nullptr));
+        classRegistered = false;
+    }
+    return true;
+}
+
+// Releases only what exists: after a failed OpenWindow some of it never did.
+void Win32Platform::releaseWindow() {
+    if (glContext != nullptr) {
+        wglMakeCurrent(nullptr, nullptr);
+        wglDeleteContext(glContext);
+        glContext = nullptr;
+    }
+    if (deviceContext != nullptr) {
+        if (window != nullptr) ReleaseDC(window, deviceContext);
+        deviceContext = nullptr;
+    }
+    if (window != nullptr) {
+        HWND closing = window;
+        window = nullptr;
+        DestroyWindow(closing);
+    }
+    if (displaySwitched) {
+        ChangeDisplaySettingsA(nullptr, 0);  // back to the desktop's own mode
+        displaySwitched = false;
+    }
+    if (cursorHidden) {
+        ShowCursor(TRUE);
+        cursorHidden = false;
+    }
+}
+
+// ---- Messages and input ------------------------------------------------------
+
+void Win32Platform::PumpMessages() {
+    std::memset(&lastMessage, 0, sizeof lastMessage);
+    // The thread's queue, not only the window's: the quit message belongs to
+    // no window, and it must be seen also once the window is gone.
+    if (PeekMessageA(&lastMessage, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&lastMessage);
+        DispatchMessageA(&lastMessage);
+    }
+    if (lastMessage.message == WM_QUIT) baseRequestQuit();
+}
+
+bool Win32Platform::GetMouse(Vec4* position, Vec4* buttons) {
+    mouse.Report(position, buttons);
+    return true;
+}
+
+}  // namespace
+
+Platform* createWin32Platform() {
+    return new Win32Platform();
+}
+
+void win32SetMessageBoxHook(Win32MessageBox hook) {
+    messageBoxHook = hook != nullptr ? hook : showWin32MessageBox;
+}

@@ -1,0 +1,19 @@
+// Win32Platform: the Platform on Win32, WGL and WinMM: the window of class
+// "DivizevEngine" with its GL context and display-mode switch, the message
+// pump with the key table and mouse record, the performance-counter clock,
+// and the sound operations forwarded to the mixer. Main thread only.
+#pragma once
+
+#include "platform/Native.h"
+#include "platform/Platform.h"
+
+// A new Win32Platform for the Base's platform factory. Constructing it
+// touches neither the window system nor the sound device.
+Platform* createWin32Platform();
+
+// Shows a message box; the default one is MessageBoxA with an OK button.
+// Both arguments are fixed texts ("Display Mode Not Compatible", "Error").
+using Win32MessageBox = void (*)(const char* text, const char* caption);
+// Replaces the message box (tests and unattended runs); null restores the
+// default.
+void win32SetMessageBoxHook(Win32MessageBox hook);
