@@ -1,5 +1,8 @@
 // divizev: wires the SDL platform and the OpenGL renderer into the Base and
-// runs the demo.
+// runs the demo, or records it into a video file (--capture).
+#include <cstdlib>
+
+#include "demo/Capture.h"
 #include "demo/Demo.h"
 #include "demo/SkipInvisible.h"
 #include "engine/Base.h"
@@ -10,9 +13,18 @@ namespace {
 Renderer* createRenderer() {
     return createSkipInvisibleRenderer(createGlRenderer());
 }
+
+// A capture draws off-screen: SDL's offscreen video driver renders through
+// Mesa's EGL, needs no display and shows no window.
+Platform* createOffscreenPlatform() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    return createSdlPlatform();
+}
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1)
+        return captureMain({argv + 1, argv + argc}, createOffscreenPlatform, createRenderer);
     baseSetFactories(createSdlPlatform, createRenderer);
     return demoMain();
 }
