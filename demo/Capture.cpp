@@ -342,18 +342,18 @@ using Clock = std::chrono::steady_clock;
 
 // One line on stderr with frames done and total, frames per second and the
 // time left: rewritten in place on a terminal, a new line every few seconds
-// elsewhere.
+// elsewhere. The rate counts from the first finished frame, after start-up.
 class Progress {
 public:
     explicit Progress(uint64_t total) : total(total), tty(isatty(STDERR_FILENO) != 0) {}
 
     void Update(uint64_t done, bool last) {
         const Clock::time_point now = Clock::now();
+        if (done == 1) firstFrame = now;
         const double sincePrint = std::chrono::duration<double>(now - printed).count();
         if (!last && sincePrint < (tty ? 0.25 : 5.0)) return;
         printed = now;
-        const double elapsed = std::chrono::duration<double>(now - began).count();
-        const double fps = elapsed > 0.0 ? static_cast<double>(done) / elapsed : 0.0;
+        const double fps = Rate(done);
         const double left = fps > 0.0 ? static_cast<double>(total - done) / fps : 0.0;
         const auto leftSeconds = static_cast<long>(left + 0.5);
         std::fprintf(stderr, "%scapture: %llu/%llu frames (%.1f %%), %.1f fps, %ld:%02ld left%s",
@@ -364,12 +364,19 @@ public:
         std::fflush(stderr);
     }
 
+    // Frames per second from the first frame to now.
+    double Rate(uint64_t done) const {
+        const double seconds = std::chrono::duration<double>(Clock::now() - firstFrame).count();
+        return done > 1 && seconds > 0.0 ? static_cast<double>(done - 1) / seconds : 0.0;
+    }
+    // Seconds since the capture began, start-up included.
     double Seconds() const { return std::chrono::duration<double>(Clock::now() - began).count(); }
 
 private:
     uint64_t total;
     bool tty;
     Clock::time_point began = Clock::now();
+    Clock::time_point firstFrame = began;
     Clock::time_point printed = began;
 };
 
@@ -705,8 +712,9 @@ int captureMain(const std::vector<std::string>& args, PlatformFactory makePlatfo
                      static_cast<unsigned long long>(s.plan.frames), options.output.c_str());
         return 128 + stoppedBy;
     }
-    std::fprintf(stderr, "divizev: wrote %s: %llu frames, %.2f s, in %.1f s (%.1f fps)\n",
+    std::fprintf(stderr,
+                 "divizev: wrote %s: %llu frames, %.2f s, in %.1f s (%.1f fps after start-up)\n",
                  options.output.c_str(), static_cast<unsigned long long>(s.framesDone), seconds,
-                 took, static_cast<double>(s.framesDone) / took);
+                 took, s.progress->Rate(s.framesDone));
     return 0;
 }
