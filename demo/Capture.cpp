@@ -315,7 +315,7 @@ bool Encoder::Finish(std::string& error) {
     pid = -1;
     if (waited > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
 
-    // What ffmpeg said, on one line.
+    // What ffmpeg said (its last lines).
     std::string said;
     if (log != nullptr) {
         std::rewind(log);
@@ -439,8 +439,6 @@ int noteMusicStart(const void* source, int32_t, uint32_t) {
     return 1;
 }
 
-class CapturePlatform;
-
 // Everything one capture holds while the demo runs.
 struct Session {
     CaptureOptions options;
@@ -450,7 +448,6 @@ struct Session {
     Encoder encoder;
     std::unique_ptr<Progress> progress;
     PlatformFactory makeRealPlatform = nullptr;
-    CapturePlatform* platform = nullptr;
     uint64_t framesDone = 0;
     std::string failure;  // why the capture stopped early, empty when it did not
 };
@@ -496,9 +493,7 @@ void CapturePlatform::OnPresent() {
 
 Platform* makeCapturePlatform() {
     Platform* real = session->makeRealPlatform();
-    if (real == nullptr) return nullptr;
-    session->platform = new CapturePlatform(real);
-    return session->platform;
+    return real != nullptr ? new CapturePlatform(real) : nullptr;
 }
 
 int usageError(const std::string& message) {
@@ -656,6 +651,9 @@ int captureMain(const std::vector<std::string>& args, PlatformFactory makePlatfo
     if (stat(options.output.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
         return failed("cannot write " + options.output + ": it is a folder");
     }
+    // From here on Ctrl+C stops the capture cleanly: what is not a playable
+    // file is removed again.
+    SignalGuard signals;
     TempFile video, audio;
     if (!video.Create(options.output, ".part") || !audio.Create(options.output, ".audio.part")) {
         return failed("cannot write " + options.output + " (in the folder " +
@@ -663,6 +661,10 @@ int captureMain(const std::vector<std::string>& args, PlatformFactory makePlatfo
     }
     if (!writeSoundTrack(audio.fd, s.plan, options.fps, error)) {
         return failed(error + " (" + audio.path + ")");
+    }
+    if (interruptSignal.load() != 0) {
+        std::fprintf(stderr, "divizev: stopped before the first frame; nothing written\n");
+        return 128 + interruptSignal.load();
     }
 
     const double seconds = static_cast<double>(s.plan.frames) / options.fps;
@@ -675,7 +677,6 @@ int captureMain(const std::vector<std::string>& args, PlatformFactory makePlatfo
 
     // The demo itself, from divizev.ini to shutdown, on the capture clock.
     {
-        SignalGuard signals;
         s.progress = std::make_unique<Progress>(s.plan.frames);
         s.makeRealPlatform = makePlatform;
         session = &s;
@@ -689,11 +690,11 @@ int captureMain(const std::vector<std::string>& args, PlatformFactory makePlatfo
 
     std::string encoderError;
     const bool encoded = s.encoder.Finish(encoderError);
-    if (!encoded) return failed(encoderError);
-    if (!s.failure.empty()) return failed(s.failure);
-    if (s.framesDone == 0) {
+    if (s.framesDone == 0 && s.failure.empty()) {
         return failed("no frame was drawn: the off-screen window did not open (see the log above)");
     }
+    if (!encoded) return failed(encoderError);
+    if (!s.failure.empty()) return failed(s.failure);
     if (s.framesDone > static_cast<uint64_t>(s.plan.musicFrame) &&
         musicCue.startedAt != s.plan.musicFrame) {
         // The sound track was rendered from the planned moment; a run that

@@ -274,7 +274,10 @@ TEST(CaptureMkv, TwoCapturesAreIdenticalAndHoldExactlyWhatWasDrawnAndPlayed) {
     const auto& audio = streams[0].at("codec_type") == "video" ? streams[1] : streams[0];
     EXPECT_EQ(video.at("codec_type"), "video");
     EXPECT_EQ(video.at("codec_name"), "ffv1");
-    EXPECT_TRUE(video.at("pix_fmt").find_first_of("rgb") == 0) << video.at("pix_fmt");
+    const std::string pixels = video.at("pix_fmt");
+    EXPECT_TRUE(pixels.rfind("bgr", 0) == 0 || pixels.rfind("gbr", 0) == 0 ||
+                pixels.rfind("rgb", 0) == 0)
+        << pixels << " is not RGB";
     EXPECT_EQ(video.at("width"), std::to_string(W));
     EXPECT_EQ(video.at("height"), std::to_string(H));
     EXPECT_EQ(video.at("r_frame_rate"), std::to_string(FPS) + "/1");
