@@ -179,6 +179,17 @@ bool writeSoundTrack(int fd, const ShowPlan& plan, int32_t fps, std::string& err
 
 // ---- Encoder -----------------------------------------------------------------
 
+// ffmpeg's options for the output, by format, separated by single spaces.
+// .mp4: H.264 in yuv420p converted with the BT.709 matrix in the limited
+// range and stated so in the stream, as players expect of HD video; AAC.
+const char* const MP4_OPTIONS =
+    "-vf vflip,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p "
+    "-c:v libx264 -preset veryfast -crf 16 "
+    "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv "
+    "-c:a aac -b:a 192k -movflags +faststart -f mp4";
+// .mkv: FFV1 in RGB, every frame a key frame, four slices; FLAC.
+const char* const MKV_OPTIONS = "-vf vflip -c:v ffv1 -level 3 -g 1 -slices 4 -c:a flac -f matroska";
+
 // The ffmpeg program, fed raw RGB frames (bottom row first, as OpenGL reads
 // them) through a pipe and the raw sound track from a file. It runs in its
 // own process group, so Ctrl+C reaches only divizev, which then closes the
@@ -224,38 +235,12 @@ bool Encoder::Start(const CaptureOptions& options, int32_t width, int32_t height
         "-f", "s16le", "-ar", std::to_string(CAPTURE_AUDIO_RATE), "-ac", "2", "-i", audioPath,
         // An interrupted capture ends with its last frame.
         "-map", "0:v:0", "-map", "1:a:0", "-shortest"};
-    const std::vector<std::string> mp4 = {
-        // BT.709 in the limited range, stated in the stream, as players expect
-        // of HD video.
-        "-vf",
-        "vflip,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
-        "-c:v",
-        "libx264",
-        "-preset",
-        "veryfast",
-        "-crf",
-        "16",
-        "-colorspace",
-        "bt709",
-        "-color_primaries",
-        "bt709",
-        "-color_trc",
-        "bt709",
-        "-color_range",
-        "tv",
-        "-c:a",
-        "aac",
-        "-b:a",
-        "192k",
-        "-movflags",
-        "+faststart",
-        "-f",
-        "mp4"};
-    const std::vector<std::string> mkv = {"-vf",  "vflip", "-c:v", "ffv1",    "-level",
-                                          "3",    "-g",    "1",    "-slices", "4",
-                                          "-c:a", "flac",  "-f",   "matroska"};
-    const auto& codec = options.format == VideoFormat::MP4 ? mp4 : mkv;
-    args.insert(args.end(), codec.begin(), codec.end());
+    const char* codec = options.format == VideoFormat::MP4 ? MP4_OPTIONS : MKV_OPTIONS;
+    for (const char* at = codec; *at != '\0';) {
+        const size_t length = std::strcspn(at, " ");
+        args.emplace_back(at, length);
+        at += length + (at[length] == ' ' ? 1 : 0);
+    }
     args.push_back(videoPath);
 
     log = std::tmpfile();
