@@ -58,6 +58,11 @@ bool demoSetup(Demo& demo, MusicPlayer music) {
     demo.light.specular = Vec4(1.0f, 1.0f, 1.0f, 1.0f);
     demo.text.renderer->SetLight(1, &demo.light);
 
+    demoResetScene(demo);
+    return true;
+}
+
+void demoResetScene(Demo& demo) {
     demo.camera = Camera();  // the first scene update sets all three vectors
 
     const Vec4 white(1.0f, 1.0f, 1.0f, 1.0f);
@@ -79,10 +84,19 @@ bool demoSetup(Demo& demo, MusicPlayer music) {
     demo.state = SCENE_OVERHEAD;
     demo.sceneStart = 0.0f;
     demo.pagesStart = 0;
-    return true;
 }
 
 void demoFrame(Demo& demo) {
+    demoAdvance(demo);
+    composeFrame(demo);
+
+    if (demo.platform->IsKeyDown(KEY_ESCAPE)) {
+        logMessage("Exit\n.\n.\n");
+        baseRequestQuit();
+    }
+}
+
+void demoAdvance(Demo& demo) {
     Platform& clock = *demo.platform;
     demo.t = demo.timer.Elapsed(clock);
     demo.sceneCos = halfCycleCos(static_cast<float>(demo.t) - demo.sceneStart);
@@ -101,21 +115,15 @@ void demoFrame(Demo& demo) {
     }
 
     updateScene(demo);
-    composeFrame(demo);
-
-    if (clock.IsKeyDown(KEY_ESCAPE)) {
-        logMessage("Exit\n.\n.\n");
-        baseRequestQuit();
-    }
 }
 
 void demoLoop(Demo& demo) {
     while (!baseQuitRequested()) demoFrame(demo);
 }
 
-int demoMain(MusicPlayer music) {
+int demoMain(MusicPlayer music, int32_t width, int32_t height) {
     readConfig(CONFIG_FILE);
-    baseStartup(0, 0, false);
+    baseStartup(width, height, false);
     // Start-up raises the quit flag only when it could not open the window.
     const bool windowOpen = !baseQuitRequested();
     Demo demo;

@@ -77,8 +77,16 @@ struct Demo {
 // xmPlay. False (nothing loaded) when the Base has no platform or renderer.
 bool demoSetup(Demo& demo, MusicPlayer music = nullptr);
 
+// The scene records' start values: camera, the seven materials, fade flags,
+// the clock reset on demo.platform and the first scene state. Draws nothing.
+void demoResetScene(Demo& demo);
+
 // One pass of the loop: clock, cues, scene update, frame, Escape check.
 void demoFrame(Demo& demo);
+
+// The part of a frame before drawing: reads the clock, fires the cues and
+// advances the scene state. Needs only demo.platform's clock.
+void demoAdvance(Demo& demo);
 
 // Runs frames until the Base's quit flag is raised.
 void demoLoop(Demo& demo);
@@ -86,8 +94,9 @@ void demoLoop(Demo& demo);
 // The whole run over the Base's factories: reads divizev.ini, starts the
 // Base, sets up, loops, shuts the Base down and stops the music. Returns 0,
 // or DEMO_EXIT_NO_WINDOW when no window could be opened (the assets are
-// loaded and the Base shut down all the same).
-int demoMain(MusicPlayer music = nullptr);
+// loaded and the Base shut down all the same). A non-zero width and height
+// replace the configured window size.
+int demoMain(MusicPlayer music = nullptr, int32_t width = 0, int32_t height = 0);
 
 // ---------------------------------------------------------------------------
 // Timeline (also used by tests and the benchmark)

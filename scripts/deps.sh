@@ -10,6 +10,8 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config clang-format
   # libraries
   libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libvorbis-dev
+  # video capture: off-screen drawing through EGL, encoding with ffmpeg
+  libegl1 libegl-mesa0 ffmpeg
   # assets generated at build time
   libfreetype-dev fonts-dejavu-core
   # tests and benchmarks

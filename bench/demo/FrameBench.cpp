@@ -20,7 +20,7 @@
 #include "platform/Platform.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "render/GLRenderer.h"
-#include "tests/support/ScriptedClockPlatform.h"
+#include "platform/ScriptedClockPlatform.h"
 
 namespace {
 

@@ -30,6 +30,12 @@ constexpr int DEPTH_BITS = 16;
 // leaks without a library name, and a later window reuses the connection.
 bool videoStarted = false;
 
+// The GL library SDL loads for the first GL window stays loaded until the
+// process ends, for the same reason: SDL unloads it with the last window,
+// and a driver that SDL opened itself (EGL, for the offscreen driver) would
+// then take its allocations with it.
+bool glLibraryPinned = false;
+
 // ---- Message box ---------------------------------------------------------
 
 // SDL turns SIGINT and SIGTERM into a quit event, which only the frame loop
@@ -187,6 +193,7 @@ bool SdlPlatform::OpenWindow(int w, int h, bool fullscreen) {
         releaseWindow();
         return false;
     }
+    if (!glLibraryPinned) glLibraryPinned = SDL_GL_LoadLibrary(nullptr) == 0;
 
     // Key presses need no text events: one fewer event per key in the queue.
     SDL_StopTextInput();

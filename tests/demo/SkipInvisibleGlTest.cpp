@@ -17,7 +17,7 @@
 #include "platform/sdl/SdlPlatform.h"
 #include "render/GLRenderer.h"
 #include "render/Renderer.h"
-#include "tests/support/ScriptedClockPlatform.h"
+#include "platform/ScriptedClockPlatform.h"
 
 namespace {
 
