@@ -59,6 +59,7 @@ public:
         if (written < 0) text[0] = '\0';
         inner_->DrawText(x, y, "%s", text);
     }
+    void SetKeepAspect(bool on) override { inner_->SetKeepAspect(on); }
 
 private:
     // Colour alpha is clamped to 0 before the alpha test, and a texture can

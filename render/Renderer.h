@@ -37,7 +37,9 @@ public:
     virtual void Clear() = 0;
     // Identity matrix, lights 0..7 off, no texture, default material.
     virtual void ResetState() = 0;
-    // The fifth argument has no effect; callers pass 0.
+    // The fifth argument has no effect; callers pass 0. The rectangle is the
+    // window's drawable; with keep-aspect on, frames go into its largest
+    // centred 4:3 area. Window resizes call this with the new size.
     virtual void SetViewport(int x, int y, int width, int height, int unused) = 0;
     virtual void SetPerspective(float fovDegrees, float aspect, float zNear, float zFar) = 0;
     virtual void SetCamera(Camera* camera) = 0;
@@ -46,4 +48,9 @@ public:
     virtual Image* ReadPixels(int x, int y, int width, int height) = 0;
     // printf-style text drawn with the built-in font; cut at 255 characters.
     virtual void DrawText(int x, int y, const char* format, ...) = 0;
+    // Before Init: on composes every frame, 3D and 2D, in the largest centred
+    // 4:3 area of the window with black bars beside or above it and a 4:3
+    // projection; off stretches the frame over the whole window. This one
+    // does nothing: a renderer that does not letterbox stretches.
+    virtual void SetKeepAspect(bool) {}
 };
