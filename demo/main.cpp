@@ -4,11 +4,12 @@
 #include "demo/SkipInvisible.h"
 #include "engine/Base.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "render/FrameCache.h"
 #include "render/GLRenderer.h"
 
 namespace {
 Renderer* createRenderer() {
-    return createSkipInvisibleRenderer(createGlRenderer());
+    return createSkipInvisibleRenderer(createFrameCacheRenderer(createGlRenderer()));
 }
 }  // namespace
 
