@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -91,6 +92,10 @@ constexpr size_t MAX_OPENING_CALLS = 1024;
 // The quads of a new picture cover more than this much of the overlay (in
 // overlay units): less is cheaper drawn than copied.
 constexpr double WORTH_CACHING_AREA = 640.0 * 480.0 / 2.0;
+// Each rectangle grows by this much (in overlay units) before two are
+// compared: quads half a unit apart never share a pixel, whatever the
+// rounding of their edges.
+constexpr float OVERLAP_MARGIN = 0.25f;
 
 class FrameCacheRenderer final : public Renderer {
 public:
@@ -116,6 +121,8 @@ public:
         stopHolding();
         finishFrame();
         frameOverlayDepth_ = 0;
+        plainOverlay_ = false;
+        floating_.clear();
         materialSet_ = false;
         textureSet_ = false;
         recording_ = true;
@@ -139,6 +146,9 @@ public:
             inner_->DrawQuad(rect, texOrigin, texSize);
             return;
         }
+        // A quad drawn in the plain overlay space with a colour and texture
+        // of this frame may be drawn over the picture (see settle).
+        const bool plain = plainOverlay_ && materialSet_ && textureSet_;
         // A quad drawn with what an earlier frame left depends on it.
         if (!materialSet_) {
             Call entry = state_.material;
@@ -154,15 +164,18 @@ public:
         const Vec4 quad[3] = {rect, texOrigin, texSize};
         Call call(Op::DRAW_QUAD);
         call.present = true;
+        call.number = plain ? 1 : 0;
         std::memcpy(call.record, quad, sizeof quad);
         take(call);
     }
     void Begin2D() override {
         ++frameOverlayDepth_;
+        plainOverlay_ = true;  // identity model-view, the overlay's projection
         take(Call(Op::BEGIN_2D));
     }
     void End2D() override {
         --frameOverlayDepth_;
+        plainOverlay_ = false;
         take(Call(Op::END_2D));
     }
     void SetMaterial(Material* material) override {
@@ -200,6 +213,11 @@ public:
             inner_->SetMatrix(matrix, mode);
             return;
         }
+        if (mode == GL_PROJECTION) {
+            plainOverlay_ = false;
+        } else if (matrix != nullptr) {
+            plainOverlay_ = false;  // whatever the matrix holds
+        }
         Call call = Call::with(Op::SET_MATRIX, matrix);
         call.number = mode;
         take(call);
@@ -220,13 +238,17 @@ public:
         inner_->SetViewport(x, y, width, height, unused);
     }
     void SetPerspective(float fovDegrees, float aspect, float zNear, float zFar) override {
+        plainOverlay_ = false;
         const float values[4] = {fovDegrees, aspect, zNear, zFar};
         Call call(Op::SET_PERSPECTIVE);
         call.present = true;
         std::memcpy(call.record, values, sizeof values);
         take(call);
     }
-    void SetCamera(Camera* camera) override { take(Call::with(Op::SET_CAMERA, camera)); }
+    void SetCamera(Camera* camera) override {
+        plainOverlay_ = false;
+        take(Call::with(Op::SET_CAMERA, camera));
+    }
     Image* ReadPixels(int x, int y, int width, int height) override {
         stopHolding();
         return inner_->ReadPixels(x, y, width, height);
@@ -261,6 +283,12 @@ private:
             if (holding_) {
                 const size_t i = opening_.size() - 1;
                 if (i < reference_.size() && reference_[i] == call) return;
+                // A plain quad that moved or changed in the place of another
+                // floats: the picture may stand for the calls around it.
+                if (i < reference_.size() && floats(reference_[i], call)) {
+                    floating_.push_back(i);
+                    return;
+                }
                 holding_ = false;
                 settle(i);
             }
@@ -279,25 +307,153 @@ private:
         recording_ = false;
     }
 
-    // The held calls opening_[0, matched) repeat the previous frame: puts
-    // their picture back when it is cached, otherwise plays them and caches
-    // the picture they leave when it is worth it.
+    // The held calls opening_[0, matched) repeat the previous frame's but
+    // for the floating quads: puts their picture back when it is cached and
+    // draws the floating quads over it; otherwise draws them, and caches
+    // their picture without the floating quads when that is worth it.
     void settle(size_t matched) {
-        size_t from = 0;
-        if (cachedCalls_ > 0 && matched >= cachedCalls_) {
-            for (size_t i = 0; i < cachedCalls_; ++i) {
-                if (opening_[i].op != Op::DRAW_QUAD) play(opening_[i]);
-            }
-            putBack();
-            from = cachedCalls_;
-        } else {
-            cachedCalls_ = 0;
+        std::vector<size_t> live = floating_;  // quads drawn, not taken from the picture
+        for (size_t f : cachedFloating_) {
+            if (!contains(live, f)) live.push_back(f);
         }
-        for (size_t i = from; i < matched; ++i) play(opening_[i]);
+        bool hit = cachedCalls_ > 0 && matched >= cachedCalls_ && commute(live, cachedCalls_);
+        // A quad the picture holds may not float now.
+        for (size_t f : floating_) hit = hit && (f >= cachedCalls_ || contains(cachedFloating_, f));
+        if (!hit) {
+            cachedCalls_ = 0;
+            cachedFloating_.clear();
+            if (quadArea(0, matched) > WORTH_CACHING_AREA && rebuildable(matched)) {
+                rebuild(matched);
+            } else {
+                for (size_t i = 0; i < matched; ++i) play(opening_[i]);
+            }
+            return;
+        }
+        drawWithPicture(cachedCalls_, live);
+        for (size_t i = cachedCalls_; i < matched; ++i) play(opening_[i]);
         // A picture put back already paid for the copy: any further quad
         // repeated is worth adding to it.
-        const double worth = from > 0 ? 0.0 : WORTH_CACHING_AREA;
-        if (matched > from && quadArea(from, matched) > worth && capture()) cachedCalls_ = matched;
+        if (matched > cachedCalls_ && quadArea(cachedCalls_, matched) > 0.0) {
+            if (live.empty()) {
+                if (capture()) cachedCalls_ = matched;
+            } else if (rebuildable(matched)) {
+                unwind(matched);  // and draw the frame again, the picture first
+                rebuild(matched);
+            }
+        }
+    }
+
+    // Whether rebuild can draw opening_[0, matched): its floating quads, if
+    // any, commute with the quads after them and the calls can be played
+    // twice.
+    bool rebuildable(size_t matched) const {
+        return floating_.empty() || (replayable(matched) && commute(floating_, matched));
+    }
+
+    // Draws opening_[0, matched) without its floating quads, caches that
+    // picture, then puts the floating quads over it; from the start of the
+    // frame (a drawn frame is unwound first).
+    void rebuild(size_t matched) {
+        for (size_t i = 0; i < matched; ++i) {
+            if (opening_[i].op != Op::DRAW_QUAD || !contains(floating_, i)) play(opening_[i]);
+        }
+        if (!capture()) {
+            cachedCalls_ = 0;
+            cachedFloating_.clear();
+            if (floating_.empty()) return;
+            unwind(matched);  // draw the frame as it is
+            for (size_t i = 0; i < matched; ++i) play(opening_[i]);
+            return;
+        }
+        cachedCalls_ = matched;
+        cachedFloating_ = floating_;
+        if (!floating_.empty()) {
+            unwind(matched);
+            drawWithPicture(matched, floating_);
+        }
+    }
+
+    // Plays opening_[0, count): state changes and the clear as they come,
+    // the picture in place of the first quad, and only the `live` quads.
+    void drawWithPicture(size_t count, const std::vector<size_t>& live) {
+        bool pictureDrawn = false;
+        for (size_t i = 0; i < count; ++i) {
+            if (opening_[i].op != Op::DRAW_QUAD) {
+                play(opening_[i]);
+                continue;
+            }
+            if (!pictureDrawn) putBack();
+            pictureDrawn = true;
+            if (contains(live, i)) play(opening_[i]);
+        }
+    }
+
+    // Takes the state back to the start of the frame after opening_[0,
+    // count) was played: leaves the overlay levels it opened and reloads the
+    // identity the clear loads.
+    void unwind(size_t count) {
+        int32_t depth = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (opening_[i].op == Op::BEGIN_2D) ++depth;
+            if (opening_[i].op == Op::END_2D) --depth;
+        }
+        for (; depth > 0; --depth) inner_->End2D();
+        inner_->SetMatrix(nullptr, 0);
+    }
+
+    // Whether opening_[0, count) draws the same when played a second time:
+    // no projection it changes (it would start from the changed one) and no
+    // quad drawn with a colour or texture an earlier frame left.
+    bool replayable(size_t count) const {
+        for (size_t i = 0; i < count; ++i) {
+            const Call& call = opening_[i];
+            if (call.op == Op::SET_PERSPECTIVE || call.op == Op::ENTRY_MATERIAL ||
+                call.op == Op::ENTRY_TEXTURE ||
+                (call.op == Op::SET_MATRIX && call.number == GL_PROJECTION)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Whether each `live` quad of opening_[0, count) can be drawn after the
+    // quads that follow it: those are plain and cover none of its area, so
+    // blending them in either order gives the same pixels.
+    bool commute(const std::vector<size_t>& live, size_t count) const {
+        for (size_t f : live) {
+            if (f >= count) continue;
+            const Vec4 a = opening_[f].get<Vec4>();
+            for (size_t k = f + 1; k < count; ++k) {
+                if (opening_[k].op != Op::DRAW_QUAD || contains(live, k)) continue;
+                if (opening_[k].number != 1 || overlaps(a, opening_[k].get<Vec4>())) return false;
+            }
+        }
+        return true;
+    }
+
+    // Two overlay rectangles (x, y, width, height; sides may be negative)
+    // come within half a unit of each other.
+    static bool overlaps(Vec4 a, Vec4 b) {
+        const auto span = [](float start, float extent, float& lo, float& hi) {
+            lo = std::fmin(start, start + extent) - OVERLAP_MARGIN;
+            hi = std::fmax(start, start + extent) + OVERLAP_MARGIN;
+        };
+        float ax0, ax1, ay0, ay1, bx0, bx1, by0, by1;
+        span(a.x, a.z, ax0, ax1);
+        span(a.y, a.w, ay0, ay1);
+        span(b.x, b.z, bx0, bx1);
+        span(b.y, b.w, by0, by1);
+        // NaN compares false and so counts as overlapping.
+        return !(ax1 <= bx0 || bx1 <= ax0 || ay1 <= by0 || by1 <= ay0);
+    }
+
+    static bool floats(const Call& before, const Call& now) {
+        return before.op == Op::DRAW_QUAD && now.op == Op::DRAW_QUAD && before.number == 1 &&
+               now.number == 1;
+    }
+
+    static bool contains(const std::vector<size_t>& list, size_t value) {
+        return std::find(list.begin(), list.end(), value) != list.end();
     }
 
     // At the end of a frame its opening becomes the one the next frame is
@@ -310,6 +466,8 @@ private:
 
     void invalidate() {
         cachedCalls_ = 0;
+        cachedFloating_.clear();
+        floating_.clear();
         reference_.clear();
         opening_.clear();
         recording_ = false;
@@ -464,6 +622,8 @@ private:
     bool recording_ = false;         // still in the opening
     bool holding_ = false;           // opening_ not played yet: it repeats reference_ so far
     int32_t frameOverlayDepth_ = 0;  // Begin2D opened in this frame, not yet closed
+    bool plainOverlay_ = false;      // in the overlay with its own matrices
+    std::vector<size_t> floating_;   // quads of opening_ that differ from reference_
     bool materialSet_ = false;       // the frame has set its colour
     bool textureSet_ = false;        // the frame has set its texture
 
@@ -471,6 +631,7 @@ private:
     // picture stands for (0: no picture).
     std::vector<Call> reference_;
     size_t cachedCalls_ = 0;
+    std::vector<size_t> cachedFloating_;  // quads of those calls left out of the picture
 
     GLuint texture_ = 0;
     int textureWidth_ = 0, textureHeight_ = 0;

@@ -74,6 +74,7 @@ int noMusic(const void*, int32_t, uint32_t) {
 struct Shot {
     const char* what;
     bool cached;  // a moment the frame cache should put the overlay back
+    bool steady;  // ... and every quad but the swinging arrow with it
     std::vector<uint8_t> pixels;
     int width;
     long quads;
@@ -93,9 +94,9 @@ std::vector<Shot> runTimeline(RendererFactory renderer, int w, int h, bool keep4
         capturing->now = CLOCK_ORIGIN + uint64_t(ms);
         demoFrame(demo);
     };
-    auto keep = [&](const char* what, bool cached) {
-        shots.push_back(
-            {what, cached, capturing->lastFrame, capturing->lastWidth, capturing->lastQuads});
+    auto keep = [&](const char* what, bool cached, bool steady = false) {
+        shots.push_back({what, cached, steady, capturing->lastFrame, capturing->lastWidth,
+                         capturing->lastQuads});
     };
 
     frame(500);
@@ -121,11 +122,17 @@ std::vector<Shot> runTimeline(RendererFactory renderer, int w, int h, bool keep4
     for (int i = 5; i < 30; ++i) frame(pages + i);
     keep("page 1 half faded in", true);
     frame(pages + 19000);
+    keep("page 1 fading out, the frame after a jump", false);
+    frame(pages + 19001);
     keep("page 1 fading out", true);
-    frame(pages + 90000);
-    frame(pages + 90001);
-    keep("middle of page 5", true);
+    // The frame after a jump catches up with the fades, the next one caches
+    // the page around the swinging arrow, the one after puts it back.
+    for (int64_t ms = 90000; ms < 90003; ++ms) frame(pages + ms);
+    keep("middle of page 5: the page joins the cached picture", true);
+    frame(pages + 90003);
+    keep("middle of page 5: all but the swinging arrow from the cache", true, true);
     frame(pages + 181000);
+    frame(pages + 181001);
     keep("pause after page 9", true);
     baseShutdown(false);
     baseResetForTests();
@@ -150,9 +157,13 @@ TEST(FrameSavingsOnGl, FramesMatchEveryCallDrawnPixelForPixel) {
         ASSERT_FALSE(all[i].pixels.empty());
         EXPECT_EQ(differingBytes(all[i].pixels, saving[i].pixels), 0u);
         // The cache did its work: at least the two full-screen layers, the
-        // final logo and the border, were put back, not drawn.
+        // final logo and the border, were put back, not drawn; on a steady
+        // page only the swinging arrow is drawn.
         if (all[i].cached) {
             EXPECT_GE(all[i].quads - saving[i].quads, 2) << saving[i].quads;
+        }
+        if (all[i].steady) {
+            EXPECT_LE(saving[i].quads, 1);
         }
     }
     // The frames are not all alike, so the comparison means something.
