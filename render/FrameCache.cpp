@@ -257,9 +257,8 @@ public:
         char text[256];
         va_list args;
         va_start(args, format);
-        const int written = std::vsnprintf(text, sizeof text, format, args);
+        formatDrawText(text, format, args);
         va_end(args);
-        if (written < 0) text[0] = '\0';
         stopHolding();
         inner_->DrawText(x, y, "%s", text);
         state_.texture = Call(Op::BIND_TEXTURE);  // the text ends with texturing off

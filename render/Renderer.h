@@ -2,6 +2,9 @@
 // graphics library itself; GLRenderer is the implementation. Main thread only.
 #pragma once
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "engine/Scene.h"
 #include "engine/Vec4.h"
 
@@ -54,3 +57,9 @@ public:
     // does nothing: a renderer that does not letterbox stretches.
     virtual void SetKeepAspect(bool) {}
 };
+
+// Formats printf-style text as DrawText takes it: cut at 255 characters, and
+// empty when the format fails. For renderers that pass text on.
+inline void formatDrawText(char (&text)[256], const char* format, va_list args) {
+    if (std::vsnprintf(text, sizeof text, format, args) < 0) text[0] = '\0';
+}

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Keep-aspect through the real divizev, about 55 seconds: two runs side by
+# Keep-aspect through the real divizev, 55 to 110 seconds: two runs side by
 # side on one private Xvfb screen, both 800x600, one with KeepAspect 1 and
 # one with KeepAspect 0. On a greeting page the two pictures must agree; then
 # the first window is resized to 1920x1080, 1280x1024 and 2560x1080 and each
@@ -8,17 +8,9 @@
 set -uo pipefail
 dir=$(realpath "$1") check=$(realpath "$2") out=$3
 rm -rf "$out" && mkdir -p "$out" && out=$(realpath "$out")
-fail=0
-problem() { echo "FAIL: $*"; fail=1; }
-now() { date +%s.%N; }
-# Sleeps until `$1` seconds after t0.
-sleep_until() { local d; d=$(awk -v a="$t0" -v b="$1" -v c="$(now)" 'BEGIN { printf "%.3f", a + b - c }'); [[ $d == -* ]] || sleep "$d"; }
-
-Xvfb -displayfd 6 -screen 0 2560x1080x24 -nolisten tcp -noreset 6>"$out/display" >"$out/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.05; done
-[ -s "$out/display" ] || { echo "FAIL: Xvfb did not start"; kill "$xvfb"; exit 1; }
-export DISPLAY=:$(head -n1 "$out/display")
+# shellcheck source=tests/e2e/screen.sh
+. "$(dirname "$0")/screen.sh"
+open_screen 2560x1080
 
 # start NAME KEEP_ASPECT: divizev in a folder of its own (data/ from the
 # build, its own divizev.ini) at 800x600; sets pid_NAME.
@@ -59,19 +51,24 @@ kept=$(window "$pid_kept") stretched=$(window "$pid_stretched")
 # Side by side: a picture of a window holds only what is on the screen.
 xdotool windowmove "$kept" 0 0 windowmove "$stretched" 1000 0
 
-# Mid page 1 of the greetings (they begin 30-40 s in, after the cross-fade).
-sleep_until 48
-shot "$kept" kept-800x600
-shot "$stretched" stretched-800x600
+# The greetings begin after the cross-fade, whose length is counted in
+# frames: on a slow or busy machine that takes longer. The text and arrow
+# fades advance per frame drawn too, and two runs sharing the machine draw
+# at different rates, so the pictures may differ there (up to about a tenth
+# of the picture), not in the frame's placement or its layers. Retry until
+# both runs show the same page, for at most 100 s. (The GL test compares
+# keep-aspect and stretch at 4:3 byte for byte.)
+at=45 agreed=
+while [ -z "$agreed" ] && awk -v a="$at" 'BEGIN { exit !(a <= 100) }'; do
+  sleep_until "$at"
+  shot "$kept" kept-800x600
+  shot "$stretched" stretched-800x600
+  result=$("$check" similar "$out/kept-800x600.xwd" "$out/stretched-800x600.xwd" 10) && agreed=$at
+  at=$(awk -v a="$at" 'BEGIN { print a + 5 }')
+done
 stop "$pid_stretched" "$stretched"
-
-# The text and arrow fades advance per frame drawn, and two runs sharing the
-# machine draw at different rates: they may differ there (up to about a
-# tenth of the picture), not in the frame's placement or the layers. The GL
-# test compares keep-aspect and stretch at 4:3 byte for byte.
-echo -n "800x600 KeepAspect 1 against 0: "
-"$check" similar "$out/kept-800x600.xwd" "$out/stretched-800x600.xwd" 10 ||
-  problem "at 800x600 the keep-aspect picture differs from the stretched one"
+echo "800x600 KeepAspect 1 against 0: $result${agreed:+ (at $agreed s)}"
+[ -n "$agreed" ] || problem "at 800x600 the keep-aspect picture differs from the stretched one"
 echo -n "800x600: "; "$check" letterbox "$out/kept-800x600.xwd" || problem "800x600 is not a full 4:3 frame"
 
 for size in 1920x1080 1280x1024 2560x1080; do
