@@ -54,11 +54,11 @@ public:
         char text[256];
         va_list args;
         va_start(args, format);
-        const int written = std::vsnprintf(text, sizeof text, format, args);
+        formatDrawText(text, format, args);
         va_end(args);
-        if (written < 0) text[0] = '\0';
         inner_->DrawText(x, y, "%s", text);
     }
+    void SetKeepAspect(bool on) override { inner_->SetKeepAspect(on); }
 
 private:
     // Colour alpha is clamped to 0 before the alpha test, and a texture can

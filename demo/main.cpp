@@ -9,6 +9,7 @@
 #include "demo/StandardStreams.h"
 #include "engine/Base.h"
 #include "platform/Native.h"
+#include "render/FrameCache.h"
 #include "render/GLRenderer.h"
 #ifndef _WIN32
 #include "demo/Capture.h"
@@ -17,7 +18,7 @@
 
 namespace {
 Renderer* createRenderer() {
-    return createSkipInvisibleRenderer(createGlRenderer());
+    return createSkipInvisibleRenderer(createFrameCacheRenderer(createGlRenderer()));
 }
 
 #ifndef _WIN32

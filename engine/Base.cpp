@@ -15,6 +15,7 @@ int32_t height = 0;
 int32_t defaultWidth = 800;
 int32_t defaultHeight = 600;
 bool fullscreen = false;
+bool keepAspect = true;
 
 namespace {
 PlatformFactory platformFactory = nullptr;
@@ -34,6 +35,8 @@ void baseStartup(int32_t w, int32_t h, bool fullscreenRequest) {
         if (value != -1) defaultHeight = value;
         value = configLookup("Fullscreen");
         if (value != -1) fullscreen = (value & 0xff) != 0;
+        value = configLookup("KeepAspect");
+        if (value != -1) keepAspect = value != 0;
     }
 
     logMessage("Initializing the base\n");
@@ -65,6 +68,7 @@ void baseStartup(int32_t w, int32_t h, bool fullscreenRequest) {
         quitFlag = true;
         return;
     }
+    renderer->SetKeepAspect(keepAspect);
     renderer->Init(width, height);
     logMessage(".\n.\n");
 }
@@ -115,6 +119,7 @@ void baseResetForTests() {
     defaultWidth = 800;
     defaultHeight = 600;
     fullscreen = false;
+    keepAspect = true;
     platformFactory = nullptr;
     rendererFactory = nullptr;
     configClear();

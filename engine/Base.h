@@ -17,6 +17,7 @@ extern int32_t height;
 extern int32_t defaultWidth;   // 800 unless the configuration says "Width"
 extern int32_t defaultHeight;  // 600 unless the configuration says "Height"
 extern bool fullscreen;        // low 8 bits of "Fullscreen" non-zero
+extern bool keepAspect;        // frames keep 4:3; off only when "KeepAspect" is 0
 
 // How baseStartup makes the platform and the renderer. The program installs
 // the SDL platform and the GL renderer; tests install fakes. A factory may
@@ -28,10 +29,10 @@ void baseSetFactories(PlatformFactory platformFactory, RendererFactory rendererF
 // Takes the configured window settings, creates the platform and the
 // renderer, opens the window and initialises the renderer. Non-zero width
 // AND height replace the configured size; `fullscreenRequest` is ORed with
-// the configured flag. A window that does not open raises quitFlag. Without
-// a factory, or when a factory returns null, it logs
-// "Error: Can't create the platform \n" or "Error: Can't create the renderer \n",
-// raises quitFlag and returns.
+// the configured flag; the renderer gets keepAspect before its Init. A
+// window that does not open raises quitFlag. Without a factory, or when a
+// factory returns null, it logs "Error: Can't create the platform \n" or
+// "Error: Can't create the renderer \n", raises quitFlag and returns.
 void baseStartup(int32_t w, int32_t h, bool fullscreenRequest);
 // Renderer Shutdown, platform CloseWindow(postQuit), then destroys both
 // (platform first). Safe when start-up failed half-way.

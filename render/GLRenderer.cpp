@@ -7,6 +7,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/resources/Image.h"
 #include "engine/resources/Mesh.h"
@@ -20,6 +21,12 @@ constexpr double OVERLAY_HEIGHT = 480.0;
 constexpr float FOV_DEGREES = 30.0f;
 constexpr float NEAR_PLANE = 0.1f;
 constexpr float FAR_PLANE = 400.0f;
+
+// Keep-aspect frames are 4:3, the shape of the overlay space.
+constexpr float FRAME_ASPECT = 4.0f / 3.0f;
+
+constexpr float CLEAR_COLOUR[4] = {0.365f, 0.49f, 0.7009375f, 1.0f};
+constexpr float BAR_COLOUR[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
 constexpr float WHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float OPAQUE_BLACK[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -35,11 +42,34 @@ int clampSpan(int start, int& extent, int limit) {
 
 }  // namespace
 
+FrameArea keepAspectArea(int32_t x, int32_t y, int32_t w, int32_t h) {
+    // Wider than 4:3: full height, bars left and right; otherwise full width.
+    if (static_cast<int64_t>(w) * 3 > static_cast<int64_t>(h) * 4) {
+        const auto fw = static_cast<int32_t>(std::lround(static_cast<double>(h) * 4.0 / 3.0));
+        return {x + (w - fw) / 2, y, fw, h};
+    }
+    const auto fh = static_cast<int32_t>(std::lround(static_cast<double>(w) * 3.0 / 4.0));
+    return {x, y + (h - fh) / 2, w, fh};
+}
+
 Renderer* createGlRenderer() {
     return new GLRenderer();
 }
 
-GLRenderer::GLRenderer() : width(0), height(0), fontImage(nullptr), screenImage(nullptr) {}
+GLRenderer::GLRenderer()
+    : width(0),
+      height(0),
+      fontImage(nullptr),
+      screenImage(nullptr),
+      keepAspect(false),
+      windowX(0),
+      windowY(0),
+      windowWidth(0),
+      windowHeight(0),
+      frameX(0),
+      frameY(0),
+      frameWidth(0),
+      frameHeight(0) {}
 
 GLRenderer::~GLRenderer() {
     delete fontImage;
@@ -59,7 +89,7 @@ void GLRenderer::Init(int w, int h) {
     glDepthFunc(GL_LEQUAL);
     glShadeModel(GL_SMOOTH);
 
-    glClearColor(0.365f, 0.49f, 0.7009375f, 1.0f);
+    glClearColor(CLEAR_COLOUR[0], CLEAR_COLOUR[1], CLEAR_COLOUR[2], CLEAR_COLOUR[3]);
 
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GEQUAL, 0.1f);
@@ -73,8 +103,9 @@ void GLRenderer::Init(int w, int h) {
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 
     SetViewport(0, 0, w, h, 0);
-    SetPerspective(FOV_DEGREES, static_cast<float>(w) / static_cast<float>(h), NEAR_PLANE,
-                   FAR_PLANE);
+    // A 4:3 window gives the same aspect either way (both round 4/3).
+    const float aspect = keepAspect ? FRAME_ASPECT : static_cast<float>(w) / static_cast<float>(h);
+    SetPerspective(FOV_DEGREES, aspect, NEAR_PLANE, FAR_PLANE);
 
     // A second Init replaces the images of the first.
     delete fontImage;
@@ -217,7 +248,31 @@ void GLRenderer::SetMatrix(Matrix4* matrix, int mode) {
 
 void GLRenderer::Clear() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (frameWidth != windowWidth || frameHeight != windowHeight) clearBars();
     glLoadIdentity();
+}
+
+// Paints the parts of the window outside the frame black: two bars, beside
+// or above and below the frame. Only the bars are scissored; the frame keeps
+// the whole-buffer clear above, the cheapest one on software OpenGL.
+void GLRenderer::clearBars() {
+    const int32_t frameRight = frameX + frameWidth, frameTop = frameY + frameHeight;
+    const int32_t windowRight = windowX + windowWidth, windowTop = windowY + windowHeight;
+    const FrameArea bars[4] = {
+        {windowX, windowY, frameX - windowX, windowHeight},
+        {frameRight, windowY, windowRight - frameRight, windowHeight},
+        {windowX, windowY, windowWidth, frameY - windowY},
+        {windowX, frameTop, windowWidth, windowTop - frameTop},
+    };
+    glClearColor(BAR_COLOUR[0], BAR_COLOUR[1], BAR_COLOUR[2], BAR_COLOUR[3]);
+    glEnable(GL_SCISSOR_TEST);
+    for (const FrameArea& bar : bars) {
+        if (bar.width <= 0 || bar.height <= 0) continue;
+        glScissor(bar.x, bar.y, bar.width, bar.height);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(CLEAR_COLOUR[0], CLEAR_COLOUR[1], CLEAR_COLOUR[2], CLEAR_COLOUR[3]);
 }
 
 void GLRenderer::ResetState() {
@@ -228,7 +283,20 @@ void GLRenderer::ResetState() {
 }
 
 void GLRenderer::SetViewport(int x, int y, int w, int h, int) {
-    glViewport(x, y, w, h);
+    windowX = x;
+    windowY = y;
+    windowWidth = w;
+    windowHeight = h;
+    const FrameArea frame = keepAspect ? keepAspectArea(x, y, w, h) : FrameArea{x, y, w, h};
+    frameX = frame.x;
+    frameY = frame.y;
+    frameWidth = frame.width;
+    frameHeight = frame.height;
+    glViewport(frame.x, frame.y, frame.width, frame.height);
+}
+
+void GLRenderer::SetKeepAspect(bool on) {
+    keepAspect = on;
 }
 
 void GLRenderer::SetPerspective(float fovDegrees, float aspect, float zNear, float zFar) {

@@ -15,6 +15,9 @@ public:
     int32_t height;
     Image* fontImage;    // 128 x 64 alpha image of the built-in font; owned
     Image* screenImage;  // width x height RGB target of ReadPixels; owned
+    bool keepAspect;     // frames keep 4:3 in the window (SetKeepAspect); off by default
+    int32_t windowX, windowY, windowWidth, windowHeight;  // the rectangle of SetViewport
+    int32_t frameX, frameY, frameWidth, frameHeight;      // the viewport frames are drawn in
 
     // Touches no GL state; every member is valid only after Init.
     GLRenderer();
@@ -41,6 +44,7 @@ public:
     Image* ReadPixels(int x, int y, int width, int height) override;
     void DrawText(int x, int y, const char* format, ...) override
         __attribute__((format(printf, 4, 5)));
+    void SetKeepAspect(bool on) override;
 
     // Makes a texture from the image's pixels (24: mipmapped RGB, 32:
     // mipmapped RGBA, other: one-level alpha), stores its name in textureId
@@ -48,11 +52,21 @@ public:
     void UploadTexture(Image* image, bool repeat);
     // Deletes the image's texture if it has one; textureId is left as it is.
     void DeleteTexture(Image* image);
+
+private:
+    void clearBars();
 };
 
 // Writes the built-in font into a 128 x 64, 8-bit image with zeroed pixels:
 // 255 on every set glyph pixel, other pixels untouched.
 void fontWriteImage(Image* image);
+
+// The largest area of aspect 4:3 centred in the rectangle (x, y, w, h), as
+// {x, y, width, height}; sides are rounded to whole pixels.
+struct FrameArea {
+    int32_t x, y, width, height;
+};
+FrameArea keepAspectArea(int32_t x, int32_t y, int32_t w, int32_t h);
 
 // A new GLRenderer for the Base's renderer factory.
 Renderer* createGlRenderer();

@@ -2,6 +2,9 @@
 // graphics library itself; GLRenderer is the implementation. Main thread only.
 #pragma once
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "engine/Scene.h"
 #include "engine/Vec4.h"
 
@@ -37,7 +40,9 @@ public:
     virtual void Clear() = 0;
     // Identity matrix, lights 0..7 off, no texture, default material.
     virtual void ResetState() = 0;
-    // The fifth argument has no effect; callers pass 0.
+    // The fifth argument has no effect; callers pass 0. The rectangle is the
+    // window's drawable; with keep-aspect on, frames go into its largest
+    // centred 4:3 area. Window resizes call this with the new size.
     virtual void SetViewport(int x, int y, int width, int height, int unused) = 0;
     virtual void SetPerspective(float fovDegrees, float aspect, float zNear, float zFar) = 0;
     virtual void SetCamera(Camera* camera) = 0;
@@ -46,4 +51,15 @@ public:
     virtual Image* ReadPixels(int x, int y, int width, int height) = 0;
     // printf-style text drawn with the built-in font; cut at 255 characters.
     virtual void DrawText(int x, int y, const char* format, ...) = 0;
+    // Before Init: on composes every frame, 3D and 2D, in the largest centred
+    // 4:3 area of the window with black bars beside or above it and a 4:3
+    // projection; off stretches the frame over the whole window. This one
+    // does nothing: a renderer that does not letterbox stretches.
+    virtual void SetKeepAspect(bool) {}
 };
+
+// Formats printf-style text as DrawText takes it: cut at 255 characters, and
+// empty when the format fails. For renderers that pass text on.
+inline void formatDrawText(char (&text)[256], const char* format, va_list args) {
+    if (std::vsnprintf(text, sizeof text, format, args) < 0) text[0] = '\0';
+}

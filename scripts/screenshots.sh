@@ -5,8 +5,11 @@
 # SECONDS count from the moment divizev has loaded its last asset (when its
 # clock starts); fractions are fine. Pictures land in OUT_DIR as
 # shot-<seconds>.xwd, plus .png when ImageMagick's convert is there; the
-# run's log is OUT_DIR/divizev.log. SCREEN (default 800x600x24) sets the
-# Xvfb screen, SDL_AUDIODRIVER (default dummy) the sound device.
+# run's log is OUT_DIR/divizev.log. WINDOW (e.g. 1920x1080) and KEEP_ASPECT
+# (0 or 1) run divizev from OUT_DIR/run with a divizev.ini of that window
+# size and keep-aspect setting instead of the build's own. SCREEN (default
+# WINDOW, else 800x600, at 24 bits) sets the Xvfb screen, SDL_AUDIODRIVER
+# (default dummy) the sound device.
 # Exit status 0 when every picture was taken and divizev ended with 0.
 set -uo pipefail
 if [ $# -lt 3 ]; then
@@ -31,7 +34,8 @@ sleep_until() {  # seconds after t0
 }
 
 # A screen of our own.
-Xvfb -displayfd 7 -screen 0 "${SCREEN:-800x600x24}" -nolisten tcp -noreset 7>"$out/display" >"$out/xvfb.log" 2>&1 &
+window=${WINDOW:-}
+Xvfb -displayfd 7 -screen 0 "${SCREEN:-${window:-800x600}x24}" -nolisten tcp -noreset 7>"$out/display" >"$out/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.05; done
 if [ ! -s "$out/display" ]; then
@@ -45,7 +49,14 @@ export DISPLAY=:$(head -n1 "$out/display")
 # build leaves the system libraries' known leaks aside.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}
 cd "$build"
-SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} ./divizev >"$out/divizev.log" 2>"$out/stderr.log" &
+if [ -n "$window" ] || [ -n "${KEEP_ASPECT:-}" ]; then
+  size=${window:-800x600}
+  mkdir -p "$out/run" && ln -sfn "$build/data" "$out/run/data"
+  printf 'Width %s\nHeight %s\nFullscreen 0\nKeepAspect %s\n' "${size%x*}" "${size#*x}" \
+    "${KEEP_ASPECT:-1}" >"$out/run/divizev.ini"
+  cd "$out/run"
+fi
+SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$build/divizev" >"$out/divizev.log" 2>"$out/stderr.log" &
 demo=$!
 t0=
 for _ in $(seq 1000); do

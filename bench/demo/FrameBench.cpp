@@ -3,8 +3,11 @@
 // and the time from start-up to the first presented frame. A scripted clock
 // takes the timeline where it is wanted at once. Run it from the folder that
 // holds data/ (the build dir), on a display (Xvfb for software OpenGL).
-//   frame_bench WIDTH HEIGHT overhead|greeting [SECONDS] [--all-draws]
-// --all-draws leaves out the filter of invisible draws, for comparison.
+//   frame_bench WIDTH HEIGHT overhead|greeting [SECONDS] [--all-draws|--no-cache]
+//       [--stretch]
+// --all-draws leaves out the filter of invisible draws and the frame cache,
+// --no-cache only the frame cache, for comparison; --stretch turns
+// keep-aspect off.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -19,6 +22,7 @@
 #include "engine/Base.h"
 #include "platform/Platform.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "render/FrameCache.h"
 #include "render/GLRenderer.h"
 #include "platform/ScriptedClockPlatform.h"
 
@@ -41,6 +45,7 @@ private:
 
 BenchPlatform* scripted = nullptr;
 bool allDraws = false;
+bool noCache = false;
 
 constexpr uint64_t CLOCK_ORIGIN = 1000000;  // the scripted clock at start-up
 
@@ -51,7 +56,8 @@ Platform* makePlatform() {
 }
 Renderer* makeRenderer() {
     Renderer* gl = createGlRenderer();
-    return allDraws ? gl : createSkipInvisibleRenderer(gl);
+    if (allDraws) return gl;
+    return createSkipInvisibleRenderer(noCache ? gl : createFrameCacheRenderer(gl));
 }
 int noMusic(const void*, int32_t, uint32_t) {
     return 0;
@@ -92,14 +98,20 @@ int64_t reachGreetingPage(Demo& demo) {
 int main(int argc, char** argv) {
     const Clock::time_point start = Clock::now();
     if (argc < 4) {
-        std::fprintf(stderr,
-                     "usage: frame_bench WIDTH HEIGHT overhead|greeting [SECONDS] [--all-draws]\n");
+        std::fprintf(
+            stderr,
+            "usage: frame_bench WIDTH HEIGHT overhead|greeting [SECONDS] [--all-draws|--no-cache] "
+            "[--stretch]\n");
         return 2;
     }
     const int width = std::atoi(argv[1]), height = std::atoi(argv[2]);
     const std::string scene = argv[3];
     const double seconds = argc > 4 && argv[4][0] != '-' ? std::atof(argv[4]) : 3.0;
-    for (int i = 4; i < argc; ++i) allDraws = allDraws || std::strcmp(argv[i], "--all-draws") == 0;
+    for (int i = 4; i < argc; ++i) {
+        allDraws = allDraws || std::strcmp(argv[i], "--all-draws") == 0;
+        noCache = noCache || std::strcmp(argv[i], "--no-cache") == 0;
+        if (std::strcmp(argv[i], "--stretch") == 0) keepAspect = false;
+    }
 
     baseSetFactories(makePlatform, makeRenderer);
     baseStartup(width, height, false);
@@ -133,9 +145,13 @@ int main(int argc, char** argv) {
     std::printf(
         "%dx%d %-8s %-9s %6.1f fps, %5.1f CPU ms a frame (%ld frames in %.2f s, state %d); "
         "first frame %.0f ms after start-up (window %.0f, assets %.0f, first frame %.0f)\n",
-        width, height, scene.c_str(), allDraws ? "all-draws" : "filtered", frames / elapsed,
-        cpuMsPerFrame, frames, elapsed, demo.state, firstFrameMs, msSince(start, windowOpen),
-        msSince(windowOpen, loaded), msSince(loaded, scripted->firstPresent));
+        width, height, scene.c_str(),
+        allDraws  ? "all-draws"
+        : noCache ? "no-cache"
+                  : "saving",
+        frames / elapsed, cpuMsPerFrame, frames, elapsed, demo.state, firstFrameMs,
+        msSince(start, windowOpen), msSince(windowOpen, loaded),
+        msSince(loaded, scripted->firstPresent));
     baseShutdown(false);
     return 0;
 }

@@ -27,6 +27,7 @@ TEST(SkipInvisible, PassesEveryOtherCallOnWithItsArguments) {
     r->DrawText(5, 6, "%d%%", 42);
     r->ReadPixels(0, 0, 0, 0);
     r->ResetState();
+    r->SetKeepAspect(false);
     r->EndFrame();
     r->Shutdown();
     r.reset();
@@ -37,10 +38,11 @@ TEST(SkipInvisible, PassesEveryOtherCallOnWithItsArguments) {
                   "SetPerspective", "DrawText",   "ReadPixels", "ResetState",  "SetMatrix",
                   "SetLight",       "SetLight",   "SetLight",   "SetLight",    "SetLight",
                   "SetLight",       "SetLight",   "SetLight",   "BindTexture", "SetMaterial",
-                  "EndFrame",       "Shutdown",   "~Renderer"}));
+                  "SetKeepAspect",  "EndFrame",   "Shutdown",   "~Renderer"}));
     EXPECT_EQ(log.Find("SetLight")->ints[0], 2);
     EXPECT_EQ(log.Find("SetMatrix")->ints[0], 0x1701);
     EXPECT_EQ(log.Find("BindTexture")->ints[0], -1);
+    EXPECT_EQ(log.Find("SetKeepAspect")->ints[0], 0);
     EXPECT_EQ(log.Find("DrawText")->text, "42%");
     EXPECT_EQ(log.Find("SetPerspective")->floats, (std::vector<float>{30, 1.5f, 0.1f, 400}));
 }

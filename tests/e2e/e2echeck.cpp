@@ -2,6 +2,8 @@
 // screenshots, describes one, and checks a raw capture of the sound device
 // (48 kHz 16-bit stereo) for its length and for music.
 //   e2echeck diff A.xwd B.xwd MIN_PERCENT   differing pixels >= MIN_PERCENT
+//   e2echeck similar A.xwd B.xwd MAX_PERCENT  differing pixels <= MAX_PERCENT
+//   e2echeck letterbox A.xwd                  black bars around a centred 4:3 frame
 //   e2echeck describe A.xwd                 mean colour and distinct colours
 //   e2echeck audio FILE MIN MAX             length in [MIN, MAX] s, and music
 #include <cmath>
@@ -73,15 +75,17 @@ bool readXwd(const char* path, Picture& pic) {
     return true;
 }
 
-int diff(const char* a, const char* b, double minPercent) {
+// Percentage of pixels that differ by more than a rounding step in some
+// channel, or -1 when a picture cannot be read; -2 when the sizes differ.
+double differingPercent(const char* a, const char* b) {
     Picture pa, pb;
     if (!readXwd(a, pa) || !readXwd(b, pb)) {
         std::printf("cannot read %s or %s\n", a, b);
-        return 1;
+        return -1;
     }
     if (pa.width != pb.width || pa.height != pb.height) {
         std::printf("sizes differ\n");
-        return 0;
+        return -2;
     }
     size_t differing = 0;
     for (size_t i = 0; i < pa.rgb.size(); ++i) {
@@ -93,7 +97,59 @@ int diff(const char* a, const char* b, double minPercent) {
     }
     const double percent = 100.0 * double(differing) / double(pa.rgb.size());
     std::printf("%.2f%% of the pixels differ\n", percent);
+    return percent;
+}
+
+int diff(const char* a, const char* b, double minPercent) {
+    const double percent = differingPercent(a, b);
+    if (percent == -2) return 0;
     return percent >= minPercent ? 0 : 1;
+}
+
+int similar(const char* a, const char* b, double maxPercent) {
+    const double percent = differingPercent(a, b);
+    return percent >= 0 && percent <= maxPercent ? 0 : 1;
+}
+
+// Every pixel outside the largest centred 4:3 area is black, and the frame
+// fills the area: most pixels of it, and of its outermost rows and columns,
+// are lit.
+int letterbox(const char* a) {
+    Picture p;
+    if (!readXwd(a, p)) {
+        std::printf("cannot read %s\n", a);
+        return 1;
+    }
+    int x0 = 0, y0 = 0, w = p.width, h = p.height;
+    if (int64_t(p.width) * 3 > int64_t(p.height) * 4) {
+        w = int(std::lround(p.height * 4.0 / 3.0));
+        x0 = (p.width - w) / 2;
+    } else {
+        h = int(std::lround(p.width * 3.0 / 4.0));
+        y0 = (p.height - h) / 2;
+    }
+    size_t litBars = 0, lit = 0, edge = 0, litEdge = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const bool on = p.rgb[size_t(y) * p.width + x] != 0;
+            const bool inside = x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
+            if (!inside) {
+                litBars += on;
+                continue;
+            }
+            lit += on;
+            if (x == x0 || x == x0 + w - 1 || y == y0 || y == y0 + h - 1) {
+                ++edge;
+                litEdge += on;
+            }
+        }
+    const double litPercent = 100.0 * double(lit) / (double(w) * h);
+    const double edgePercent = 100.0 * double(litEdge) / double(edge);
+    std::printf(
+        "%dx%d: frame %dx%d at (%d, %d), %.1f%% lit, %.1f%% of its edge lit; %zu lit pixels "
+        "in the bars\n",
+        p.width, p.height, w, h, x0, y0, litPercent, edgePercent, litBars);
+    return litBars == 0 && litPercent >= 50 && edgePercent >= 50 ? 0 : 1;
 }
 
 int describe(const char* a) {
@@ -164,9 +220,12 @@ int audio(const char* path, double shortest, double longest) {
 int main(int argc, char** argv) {
     const std::string cmd = argc > 1 ? argv[1] : "";
     if (cmd == "diff" && argc == 5) return diff(argv[2], argv[3], std::atof(argv[4]));
+    if (cmd == "similar" && argc == 5) return similar(argv[2], argv[3], std::atof(argv[4]));
+    if (cmd == "letterbox" && argc == 3) return letterbox(argv[2]);
     if (cmd == "describe" && argc == 3) return describe(argv[2]);
     if (cmd == "audio" && argc == 5) return audio(argv[2], std::atof(argv[3]), std::atof(argv[4]));
     std::fprintf(stderr,
-                 "usage: e2echeck diff A B MIN_PERCENT | describe A | audio FILE MIN MAX\n");
+                 "usage: e2echeck diff A B MIN_PERCENT | similar A B MAX_PERCENT | letterbox A | "
+                 "describe A | audio FILE MIN MAX\n");
     return 2;
 }

@@ -8,18 +8,11 @@ set -uo pipefail
 dir=$(realpath "$1") check=$(realpath "$2") out=$3
 rm -rf "$out" && mkdir -p "$out" && out=$(realpath "$out")
 log=$out/divizev.log audio=$out/audio.raw
-fail=0
-problem() { echo "FAIL: $*"; fail=1; }
-now() { date +%s.%N; }
-# Sleeps until `$1` seconds after t0.
-sleep_until() { local d; d=$(awk -v a="$t0" -v b="$1" -v c="$(now)" 'BEGIN { printf "%.3f", a + b - c }'); [[ $d == -* ]] || sleep "$d"; }
+# shellcheck source=tests/e2e/screen.sh
+. "$(dirname "$0")/screen.sh"
 
 # --- a screen of our own ---------------------------------------------------
-Xvfb -displayfd 6 -screen 0 800x600x24 -nolisten tcp -noreset 6>"$out/display" >"$out/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.05; done
-[ -s "$out/display" ] || { echo "FAIL: Xvfb did not start"; kill "$xvfb"; exit 1; }
-export DISPLAY=:$(head -n1 "$out/display")
+open_screen 800x600
 echo "screen $DISPLAY"
 
 # --- the run -----------------------------------------------------------------

@@ -45,6 +45,7 @@ struct StartupCase {
     int32_t w, h;
     bool fullscreen;
     int64_t openW, openH, openFullscreen;
+    int64_t keepAspect = 1;  // what the renderer is told before Init
 };
 
 void PrintTo(const StartupCase& c, std::ostream* os) {
@@ -62,9 +63,10 @@ TEST_P(BaseStartupSettings, OpenTheWindowThenInitTheRenderer) {
     baseStartup(c.w, c.h, c.fullscreen);
 
     EXPECT_EQ(log.Messages(), STARTUP_LOG);
-    ASSERT_EQ(calls.Ops(), (Strings{"OpenWindow", "Init"}));
+    ASSERT_EQ(calls.Ops(), (Strings{"OpenWindow", "SetKeepAspect", "Init"}));
     EXPECT_EQ(calls.calls[0].ints, (std::vector<int64_t>{c.openW, c.openH, c.openFullscreen}));
-    EXPECT_EQ(calls.calls[1].ints, (std::vector<int64_t>{c.openW, c.openH}));
+    EXPECT_EQ(calls.calls[1].ints, std::vector<int64_t>{c.keepAspect});
+    EXPECT_EQ(calls.calls[2].ints, (std::vector<int64_t>{c.openW, c.openH}));
     EXPECT_EQ(width, c.openW);
     EXPECT_EQ(height, c.openH);
     EXPECT_FALSE(baseQuitRequested());
@@ -86,7 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
         StartupCase{"WidthUnparsedIsAbsent", "Width wide\n", 0, 0, false, 800, 600, 0},
         StartupCase{"OneArgumentZeroKeepsConfig", "Height 700\n", 1024, 0, false, 800, 700, 0},
         StartupCase{"BothArgumentsReplace", "Width 640\n", 1024, 768, false, 1024, 768, 0},
-        StartupCase{"FullscreenArgumentOrConfig", "Fullscreen 0\n", 0, 0, true, 800, 600, 1}),
+        StartupCase{"FullscreenArgumentOrConfig", "Fullscreen 0\n", 0, 0, true, 800, 600, 1},
+        StartupCase{"KeepAspectOff", "KeepAspect 0\n", 0, 0, false, 800, 600, 0, 0},
+        StartupCase{"KeepAspectAnyOtherValueIsOn", "KeepAspect 256\n", 0, 0, false, 800, 600, 0, 1},
+        StartupCase{"KeepAspectUnparsedIsAbsent", "KeepAspect no\n", 0, 0, false, 800, 600, 0, 1}),
     [](const testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BaseTest, FailedWindowRaisesQuitAndSkipsInit) {

@@ -164,6 +164,99 @@ TEST_P(OverlayMapping, QuadLandsOnTheScaledRectangle) {
 INSTANTIATE_TEST_SUITE_P(Sizes, OverlayMapping,
                          ::testing::Values(std::make_tuple(800, 600), std::make_tuple(1000, 400)));
 
+// ---- Keep-aspect -------------------------------------------------------------
+
+TEST(KeepAspectArea, LargestCentredFourThreeRectangle) {
+    struct Case {
+        int x, y, w, h;
+        FrameArea area;
+    };
+    const Case cases[] = {
+        {0, 0, 800, 600, {0, 0, 800, 600}},     {0, 0, 1920, 1080, {240, 0, 1440, 1080}},
+        {0, 0, 1280, 1024, {0, 32, 1280, 960}}, {0, 0, 2560, 1080, {560, 0, 1440, 1080}},
+        {0, 0, 1000, 400, {233, 0, 533, 400}},  {0, 0, 801, 600, {0, 0, 800, 600}},
+        {10, 20, 400, 400, {10, 70, 400, 300}}, {0, 0, 1, 1, {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        const FrameArea a = keepAspectArea(c.x, c.y, c.w, c.h);
+        EXPECT_EQ(std::make_tuple(a.x, a.y, a.width, a.height),
+                  std::make_tuple(c.area.x, c.area.y, c.area.width, c.area.height))
+            << c.w << " x " << c.h;
+    }
+}
+
+// A keep-aspect renderer in a window of w x h.
+class KeepAspectWindow {
+public:
+    KeepAspectWindow(int w, int h) : platform(createSdlPlatform()) {
+        opened = platform->OpenWindow(w, h, false);
+        renderer.SetKeepAspect(true);
+        if (opened) renderer.Init(w, h);
+    }
+    ~KeepAspectWindow() { platform->CloseWindow(false); }
+
+    std::unique_ptr<Platform> platform;
+    GLRenderer renderer;
+    bool opened = false;
+};
+
+// The overlay's middle quarter lands in the middle quarter of the centred
+// 4:3 frame; outside the frame the bars stay black through the clear.
+TEST(KeepAspectRendering, OverlayInTheCentredFrameWithBlackBars) {
+    LogCapture log;
+    KeepAspectWindow window(1000, 400);  // frame 533 x 400 at x = 233
+    ASSERT_TRUE(window.opened) << log.Text();
+    GLRenderer& r = window.renderer;
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{233, 0, 533, 400}));
+    // The 3D projection is 4:3 whatever the window.
+    float projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    EXPECT_NEAR(projection[5] / projection[0], 4.0f / 3.0f, 1e-5f);
+
+    r.BeginFrame();
+    r.Begin2D();
+    r.BindTexture(nullptr, 0);
+    glColor4f(1, 1, 1, 1);
+    r.DrawQuad(Vec4(160, 120, 320, 240), Vec4(0, 0, 0), Vec4(1, 1, 0));
+    r.DrawQuad(Vec4(-50, -50, 800, 80), Vec4(0, 0, 0), Vec4(1, 1, 0));  // spills off the frame
+    r.End2D();
+    const Image* screen = r.ReadPixels(0, 0, 0, 0);
+    const std::array<int, 3> white = {255, 255, 255}, black = {0, 0, 0};
+    EXPECT_EQ(pixelOf(screen, 233 + 533 / 2, 200), white);
+    EXPECT_EQ(pixelOf(screen, 233 + 140, 110), white);
+    EXPECT_EQ(pixelOf(screen, 233 + 130, 200), CLEAR_RGB);
+    EXPECT_EQ(pixelOf(screen, 233, 0), white);  // the spilling quad, cut at the frame
+    EXPECT_EQ(pixelOf(screen, 233 + 532, 399), CLEAR_RGB);
+    for (int x : {0, 100, 232, 766, 999}) {
+        for (int y : {0, 10, 200, 399}) EXPECT_EQ(pixelOf(screen, x, y), black) << x << ", " << y;
+    }
+}
+
+// A resize reaches the renderer as SetViewport with the new window size;
+// the frame and its bars follow it.
+TEST(KeepAspectRendering, ResizeLetterboxesTheNewSize) {
+    LogCapture log;
+    KeepAspectWindow window(640, 480);
+    ASSERT_TRUE(window.opened) << log.Text();
+    GLRenderer& r = window.renderer;
+    r.SetViewport(0, 0, 640, 240, 0);  // the lower half of the drawable, 8:3
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{160, 0, 320, 240}));
+    r.BeginFrame();
+    const Image* screen = r.ReadPixels(0, 0, 0, 0);
+    const std::array<int, 3> black = {0, 0, 0};
+    EXPECT_EQ(pixelOf(screen, 100, 400), black);
+    EXPECT_EQ(pixelOf(screen, 500, 479), black);
+    EXPECT_EQ(pixelOf(screen, 320, 400), CLEAR_RGB);
+    r.SetViewport(0, 0, 640, 480, 0);  // back to 4:3: no bars
+    r.BeginFrame();
+    screen = r.ReadPixels(0, 0, 0, 0);
+    EXPECT_EQ(pixelOf(screen, 100, 400), CLEAR_RGB);
+}
+
 TEST_F(GlRendererTest, End2DTurnsLightingAndDepthTestBackOn) {
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);

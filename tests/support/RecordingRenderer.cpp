@@ -122,3 +122,7 @@ void RecordingRenderer::DrawText(int x, int y, const char* format, ...) {
     }
     log_->Add({"DrawText", {x, y}, {}, {}, {}, text});
 }
+
+void RecordingRenderer::SetKeepAspect(bool on) {
+    log_->Add({"SetKeepAspect", {on ? 1 : 0}, {}, {}, {}, {}});
+}

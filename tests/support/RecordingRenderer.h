@@ -56,6 +56,8 @@ public:
     // ints {x, y}; text = the formatted text, cut at 255 characters
     void DrawText(int x, int y, const char* format, ...) override
         __attribute__((format(printf, 4, 5)));
+    // ints {on}
+    void SetKeepAspect(bool on) override;
 
 private:
     CallLog ownLog_;
