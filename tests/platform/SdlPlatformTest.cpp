@@ -220,10 +220,11 @@ protected:
         e.button.button = which;
         return e;
     }
-    static SDL_Event wheel(int y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL) {
+    static SDL_Event wheel(int y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL, int x = 0) {
         SDL_Event e{};
         e.type = SDL_MOUSEWHEEL;
         e.wheel.windowID = PUSHED;
+        e.wheel.x = x;
         e.wheel.y = y;
         e.wheel.direction = direction;
         return e;
@@ -366,6 +367,10 @@ TEST_F(PumpTest, PointerButtonsAndWheel) {
     p->PumpMessages();
     EXPECT_EQ(buttons().w, 2.0f);
     push(wheel(1, SDL_MOUSEWHEEL_FLIPPED));
+    p->PumpMessages();
+    EXPECT_EQ(buttons().w, -1.0f);
+    // A sideways scroll (a tilt wheel or a touchpad) leaves the value alone.
+    push(wheel(0, SDL_MOUSEWHEEL_NORMAL, 3));
     p->PumpMessages();
     EXPECT_EQ(buttons().w, -1.0f);
 }
