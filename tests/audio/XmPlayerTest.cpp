@@ -14,6 +14,7 @@
 
 #include "tests/audio/Wait.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/XmCorpus.h"
 #include "tools/writers/XmWriter.h"
 #include "xmplayer/Device.h"
 #include "xmplayer/Offline.h"
@@ -85,7 +86,9 @@ TEST_F(XmPlayerTest, DeviceReceivesExactlyTheOfflineRender) {
     // file, at the pace of a real device. What it got must be, byte for byte
     // from the start of the song, what the offline player renders from the
     // same file: both run the same renderSegment over a freshly loaded module.
-    const std::string module = std::string(DIVIZEV_XM_CORPUS) + "/ballz-data__finalman-quickie.xm";
+    const char* file = "ballz-data__finalman-quickie.xm";
+    if (const std::string why = corpus::unavailable(file); !why.empty()) GTEST_SKIP() << why;
+    const std::string module = corpus::path(file);
     const std::string output = dir.File("device.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
