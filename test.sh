@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with the sanitizers on and runs every test.
+# Installs what is missing, builds with the sanitizers on and runs every test
+# and a short run of every fuzz target.
 # Tests that need a display run under Xvfb when no display is set.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
 ./scripts/build.sh asan
+./scripts/build.sh fuzz
+# The real XM modules some tests play; without them those tests are skipped.
+./scripts/corpus.sh build/xm-corpus
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
@@ -13,8 +17,18 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 run=(ctest --test-dir build/asan --output-on-failure -j "$(nproc)" --timeout 600)
 # -noreset: Xvfb otherwise resets whenever its last client leaves, and a
 # test connecting during that reset is refused.
+status=0
 if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "${run[@]}"
+  xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "${run[@]}" || status=$?
 else
-  "${run[@]}"
+  "${run[@]}" || status=$?
 fi
+
+# A short run of every fuzz target over its seeds and earlier findings.
+fuzz/smoke.sh build/fuzz || status=$?
+
+if [ -f build/xm-corpus/UNAVAILABLE ]; then
+  echo "SKIPPED: the tests that play the real XM modules did not run:"
+  echo "  $(cat build/xm-corpus/UNAVAILABLE)"
+fi
+exit $status

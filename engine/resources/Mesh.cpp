@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr size_t BMESH_COUNT_BYTES = 4;
 constexpr size_t BMESH_RECORD_BYTES = 32;
 // Longest piece of a text mesh line taken in one read.
 constexpr int TEXT_LINE_CHARS = 254;
