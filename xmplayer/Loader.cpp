@@ -1,7 +1,8 @@
 // XM loader: reads the song header, patterns, instruments and samples through
 // a bounds-checked reader into the context's arena, converts the samples to
 // 16-bit with guard values and sets up the song for order 0, row 0. A file cut
-// short after its song header plays what it holds; the missing bytes are counted.
+// short in its last pattern, in sample data or between instruments plays what
+// it holds; the missing bytes are counted.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -71,24 +72,22 @@ public:
         return got >= count;
     }
     uint32_t Position() const { return source.Position(); }
-    // Moves to `position`; one beyond the end of the file counts the bytes up
-    // to it as missing and fails.
-    bool SkipTo(int64_t position) {
-        if (source.Seek(position, false)) return true;
-        const int64_t from = std::max<int64_t>(source.Size(), source.Position());
-        if (position > from) missing += static_cast<uint64_t>(position - from);
-        return false;
-    }
+    bool SeekTo(int64_t position) { return source.Seek(position, false); }
     uint32_t Left() const {
         return source.Position() < source.Size() ? source.Size() - source.Position() : 0;
     }
     // Whether the file has ended before something the module needed.
     bool Cut() const { return missing > 0; }
     uint64_t Missing() const { return missing; }
+    // Notes that the file ended before headers that size later parts, so
+    // Missing() is only a lower bound.
+    void LoseTrack() { exact = false; }
+    bool Exact() const { return exact; }
 
 private:
     ModuleSource& source;
     uint64_t missing = 0;
+    bool exact = true;
 };
 
 void buildTitle(const uint8_t* name, char* title) {
@@ -256,60 +255,54 @@ void readSampleData(Reader& in, XmSample& s) {
     d[-1] = d[0];
 }
 
-// What reading one part of the file came to.
-enum class Part { READ, CUT, BAD };
-
-// Reads instrument `inst` with its samples. CUT when the file ends inside it:
-// an instrument whose header is cut stays empty; samples whose headers were
-// read keep their length and are silent where their data is missing.
-Part readInstrument(Reader& in, Context& ctx, XmInstrument& inst) {
+// Reads instrument `inst` with its samples; false when it is not one this
+// player can play or the file ends inside its headers. Sample data cut short
+// is silent where it is missing.
+bool readInstrument(Reader& in, Context& ctx, XmInstrument& inst) {
     const uint32_t start = in.Position();
     // An instrument without samples may be stored with a 29-byte header: the
     // last one of a file then ends before the 33 bytes read here.
     uint8_t head[INSTRUMENT_HEAD_BYTES];
     const uint32_t got = in.Some(head, sizeof head);
-    if (!in.Needed(MIN_INSTRUMENT_HEADER, got)) return Part::CUT;
+    if (got < MIN_INSTRUMENT_HEADER) return false;
     const uint32_t headerSize = le32(head);
-    if (headerSize < MIN_INSTRUMENT_HEADER) return Part::BAD;
+    if (headerSize < MIN_INSTRUMENT_HEADER) return false;
     const int count = head[27];
     const uint32_t sampleHeaderSize = le32(head + 29);
-    XmInstrument read{};
     if (count != 0) {
-        if (!in.Needed(sizeof head, got)) return Part::CUT;
+        if (got < sizeof head) return false;
         if (count > MAX_SAMPLES_PER_INSTRUMENT || sampleHeaderSize > SAMPLE_HEADER_BYTES)
-            return Part::BAD;
+            return false;
         uint8_t body[INSTRUMENT_BODY_BYTES];
-        if (!in.Bytes(body, sizeof body)) return Part::CUT;
-        readInstrumentBody(body, read);
+        if (!in.Bytes(body, sizeof body)) return false;
+        readInstrumentBody(body, inst);
     }
     // The sample headers follow the instrument header (which may be shorter
     // than what was read).
-    if (!in.SkipTo(int64_t{start} + headerSize)) return Part::CUT;
-    inst = read;
+    if (!in.SeekTo(int64_t{start} + headerSize)) return false;
     inst.fadeOut = static_cast<uint16_t>(inst.fadeOut * 2);
     settleEnvelope(inst.volume);
     settleEnvelope(inst.panning);
 
-    int samples = 0;
-    for (; samples < count; ++samples) {
+    for (int i = 0; i < count; ++i) {
         uint8_t header[SAMPLE_HEADER_BYTES] = {};  // a short header leaves the rest zero
-        if (!in.Bytes(header, sampleHeaderSize)) break;
+        if (!in.Bytes(header, sampleHeaderSize)) return false;
         const uint32_t storedLength = le32(header);
         if (((header[14] >> 4) & 1 ? storedLength / 2 : storedLength) >= MAX_SAMPLE_LENGTH) {
-            return Part::BAD;
+            return false;
         }
         // Checked against the module's memory limit before anything is taken.
         auto* s = static_cast<XmSample*>(ctx.arena.Allocate(sizeof(XmSample)));
-        if (!s) return Part::BAD;
+        if (!s) return false;
         normaliseSample(header, *s);
         const size_t places = size_t{s->length} + GUARD_BEFORE + GUARD_AFTER;
         auto* data = static_cast<int16_t*>(ctx.arena.Allocate(places * sizeof(int16_t)));
-        if (!data) return Part::BAD;
+        if (!data) return false;
         s->data = data + GUARD_BEFORE;
-        inst.samples[samples] = s;
+        inst.samples[i] = s;
     }
-    for (int i = 0; i < samples; ++i) readSampleData(in, *inst.samples[i]);
-    return in.Cut() ? Part::CUT : Part::READ;
+    for (int i = 0; i < count; ++i) readSampleData(in, *inst.samples[i]);
+    return true;
 }
 
 // A pattern slot of 64 empty rows, for a pattern the file does not hold.
@@ -321,26 +314,23 @@ bool emptyPattern(Context& ctx, XmPattern& pattern) {
     return pattern.cells != nullptr;
 }
 
-// Reads the stored patterns and fills the slots past them. A pattern cut
-// short keeps the cells its data holds; patterns after the end of the file
-// are empty.
+// Reads the stored patterns and fills the slots past them. The last stored
+// pattern may be cut short and keeps the cells its data holds; a file that
+// ends earlier is refused.
 bool readPatterns(Reader& in, Context& ctx, int storedCount, int highestUsed) {
     const int channels = ctx.song.channels;
     std::vector<uint8_t> packed;
     for (int p = 0; p < storedCount; ++p) {
         XmPattern& pattern = ctx.patterns[p];
         uint8_t header[PATTERN_HEADER_BYTES];
-        if (in.Cut() || !in.Bytes(header, sizeof header)) {
-            if (!emptyPattern(ctx, pattern)) return false;
-            continue;
-        }
+        if (!in.Bytes(header, sizeof header)) return false;
         pattern.rows = le16(header + 5);
         pattern.packedSize = le16(header + 7);
         if (pattern.packedSize == 0) continue;
         if (pattern.rows < 1 || pattern.rows > MAX_ROWS) return false;
         packed.resize(pattern.packedSize);
         const uint32_t got = in.Some(packed.data(), pattern.packedSize);
-        in.Needed(pattern.packedSize, got);
+        if (!in.Needed(pattern.packedSize, got) && p + 1 < storedCount) return false;
         const size_t cells = size_t{pattern.rows} * channels;
         pattern.cells = static_cast<XmCell*>(ctx.arena.Allocate(cells * sizeof(XmCell)));
         if (!pattern.cells) return false;
@@ -356,7 +346,7 @@ bool load(Context& ctx, Reader& in) {
     // A file cut inside its song header is not a module.
     uint8_t h[SONG_HEADER_BYTES];
     if (!in.Bytes(h, sizeof h)) return false;
-    if (!in.SkipTo(60 + int64_t{le32(h + 60)})) return false;
+    if (!in.SeekTo(60 + int64_t{le32(h + 60)})) return false;
     buildTitle(h + 17, ctx.title);
 
     SongState& song = ctx.song;
@@ -395,11 +385,18 @@ bool load(Context& ctx, Reader& in) {
     song.extraTicks = 0;
     ctx.nextJump = NextJump{0, 0}.Pack();
 
-    // Instruments after the end of the file stay empty.
-    for (int i = 0; i < song.instrumentCount && !in.Cut(); ++i) {
-        if (readInstrument(in, ctx, ctx.instruments[i]) == Part::BAD) return false;
+    // A file cut in a sample's data, or ending before an instrument, keeps
+    // the instruments it holds; the others stay empty. Their size is unknown.
+    for (int i = 0; i < song.instrumentCount; ++i) {
+        if (in.Cut() || in.Left() == 0) {
+            in.Needed(MIN_INSTRUMENT_HEADER, 0);
+            in.LoseTrack();
+            break;
+        }
+        if (!readInstrument(in, ctx, ctx.instruments[i])) return false;
     }
     ctx.missingBytes = in.Missing();
+    ctx.missingExact = in.Exact();
     return true;
 }
 

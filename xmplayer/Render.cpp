@@ -23,6 +23,7 @@ void unloadModule(Context& ctx) {
     std::memset(ctx.title, 0, sizeof ctx.title);
     ctx.loaded = false;
     ctx.missingBytes = 0;
+    ctx.missingExact = true;
     ctx.song = SongState{};
     ctx.nextJump = 0;
     std::memset(ctx.mixBuffer, 0, sizeof ctx.mixBuffer);

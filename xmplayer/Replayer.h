@@ -162,6 +162,9 @@ struct Context {
     // Bytes the module's own headers call for beyond the end of its file
     // (0 for a whole file); what is missing plays as silence or empty rows.
     uint64_t missingBytes = 0;
+    // False when the file ends before headers that size later parts: the
+    // count is then only what is known to be missing.
+    bool missingExact = true;
 
     SongState song{};
     // Where the next row comes from (see NextJump); xmSetOrder writes it too,

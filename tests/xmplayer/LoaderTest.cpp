@@ -345,6 +345,11 @@ uint64_t songFrames(const std::vector<uint8_t>& b) {
     return p.MeasureLength(uint64_t{1} << 30);
 }
 
+size_t secondPattern(const std::vector<uint8_t>& b) {
+    const size_t first = fx::firstPattern(b);
+    return first + 9 + (b[first + 7] | b[first + 8] << 8);
+}
+
 TEST(Truncated, CutInSampleDataKeepsTheLengthAndTheSongAndSilencesTheRest) {
     const std::vector<uint8_t> whole = xmw::writeXm(cutFixture());
     std::vector<uint8_t> cut = whole;
@@ -354,6 +359,7 @@ TEST(Truncated, CutInSampleDataKeepsTheLengthAndTheSongAndSilencesTheRest) {
     ASSERT_TRUE(fx::load(b, cut));
     EXPECT_EQ(a.State().missingBytes, 0u);
     EXPECT_EQ(b.State().missingBytes, 40u);
+    EXPECT_TRUE(b.State().missingExact);
     const xm::XmSample& full = *a.State().instruments[0].samples[0];
     const xm::XmSample& part = *b.State().instruments[0].samples[0];
     ASSERT_EQ(part.length, full.length);
@@ -365,15 +371,17 @@ TEST(Truncated, CutInSampleDataKeepsTheLengthAndTheSongAndSilencesTheRest) {
 
 TEST(Truncated, CutInsideTheLastPatternKeepsTheCellsThatArePresent) {
     std::vector<uint8_t> b = xmw::writeXm(cutFixture());
-    size_t second = fx::firstPattern(b);
-    second += 9 + (b[second + 7] | b[second + 8] << 8);
+    const size_t second = secondPattern(b);
     const size_t packed = b[second + 7] | b[second + 8] << 8;
     // Rows 0 and 1 of the second pattern: 2 x (a 3-byte cell and an empty one).
     b.resize(second + 9 + 8);
     xm::OfflinePlayer p;
     ASSERT_TRUE(fx::load(p, b));
     const xm::Context& c = p.State();
-    EXPECT_EQ(c.missingBytes, packed - 8);
+    // The rest of the pattern and at least the shortest instrument header:
+    // the instrument's real size is unknown.
+    EXPECT_EQ(c.missingBytes, packed - 8 + 29);
+    EXPECT_FALSE(c.missingExact);
     const xm::XmCell* cells = c.patterns[1].cells;
     EXPECT_EQ(cells[0].note, 49);
     EXPECT_EQ(cells[2].note, 50);
@@ -383,20 +391,26 @@ TEST(Truncated, CutInsideTheLastPatternKeepsTheCellsThatArePresent) {
     EXPECT_EQ(songFrames(b), songFrames(xmw::writeXm(cutFixture())));
 }
 
-// Cuts (or sizes reaching beyond the file) past the song header: the module
-// loads with what is there and says how much is missing.
+// Cuts, and sizes reaching beyond the end of the file: a module cut in its
+// last pattern's data, in sample data or between instruments plays what is
+// there and says how much is missing; one cut inside a header, or in a
+// pattern that others follow, is refused.
 struct CutCase {
     const char* name;
     void (*patch)(std::vector<uint8_t>&);
-    std::function<void(const xm::Context&)> check;
+    std::function<void(const xm::Context&)> check;  // null: the module is refused
 };
 
-class CutStructure : public ::testing::TestWithParam<CutCase> {};
+class CutModule : public ::testing::TestWithParam<CutCase> {};
 
-TEST_P(CutStructure, LoadsWhatIsThere) {
+TEST_P(CutModule, PlaysWhatIsThereOrIsRefused) {
     std::vector<uint8_t> b = xmw::writeXm(cutFixture());
     GetParam().patch(b);
     xm::OfflinePlayer p;
+    if (!GetParam().check) {
+        EXPECT_FALSE(fx::load(p, b));
+        return;
+    }
     ASSERT_TRUE(fx::load(p, b));
     EXPECT_GT(p.State().missingBytes, 0u);
     GetParam().check(p.State());
@@ -405,33 +419,37 @@ TEST_P(CutStructure, LoadsWhatIsThere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Loader, CutStructure,
+    Loader, CutModule,
     ::testing::Values(
-        CutCase{"endsInPatternHeader", [](auto& b) { b.resize(fx::firstPattern(b) + 5); },
+        CutCase{"lastPatternDataBeyondFile",
+                [](auto& b) { fx::put16(b, secondPattern(b) + 7, 0xFFFF); },
                 [](const xm::Context& c) {
-                    EXPECT_EQ(c.patterns[0].rows, 64);  // both stored patterns are empty
-                    EXPECT_EQ(c.patterns[1].rows, 64);
-                    EXPECT_EQ(c.patterns[1].cells[0].note, 0);
-                    EXPECT_EQ(c.missingBytes, 4u);
+                    EXPECT_EQ(c.patterns[1].packedSize, 0xFFFF);
+                    EXPECT_EQ(c.patterns[1].cells[0].note, 49);
+                    EXPECT_FALSE(c.missingExact);
                 }},
-        CutCase{"packedSizeBeyondFile",
-                [](auto& b) { fx::put16(b, fx::firstPattern(b) + 7, 0xFFFF); },
-                [](const xm::Context& c) { EXPECT_EQ(c.patterns[0].packedSize, 0xFFFF); }},
-        CutCase{"endsInInstrumentHeader", [](auto& b) { b.resize(fx::instrumentOffset(b) + 100); },
+        CutCase{"endsBeforeTheInstrument", [](auto& b) { b.resize(fx::instrumentOffset(b)); },
                 [](const xm::Context& c) {
                     EXPECT_EQ(c.instruments[0].samples[0], nullptr);
-                    EXPECT_EQ(c.patterns[1].cells[0].note, 49);
+                    EXPECT_EQ(c.patterns[1].cells[6].note, 52);
+                    EXPECT_EQ(c.missingBytes, 29u);  // at least the shortest header
+                    EXPECT_FALSE(c.missingExact);
                 }},
-        CutCase{"instrumentHeaderBeyondFile",
-                [](auto& b) { fx::put32(b, fx::instrumentOffset(b), 1u << 30); },
-                [](const xm::Context& c) { EXPECT_EQ(c.instruments[0].samples[0], nullptr); }},
-        CutCase{"endsInSampleHeader", [](auto& b) { b.resize(fx::sampleHeader(b) + 20); },
-                [](const xm::Context& c) { EXPECT_EQ(c.instruments[0].samples[0], nullptr); }},
         CutCase{"sampleDataBeyondFile", [](auto& b) { fx::put32(b, fx::sampleHeader(b), 1500); },
                 [](const xm::Context& c) {
                     EXPECT_EQ(c.instruments[0].samples[0]->length, 1500u);
                     EXPECT_EQ(c.missingBytes, 1400u);
-                }}),
+                    EXPECT_TRUE(c.missingExact);
+                }},
+        CutCase{"endsInAPatternOthersFollow", [](auto& b) { b.resize(fx::firstPattern(b) + 12); },
+                nullptr},
+        CutCase{"endsInPatternHeader", [](auto& b) { b.resize(secondPattern(b) + 5); }, nullptr},
+        CutCase{"endsInInstrumentHeader", [](auto& b) { b.resize(fx::instrumentOffset(b) + 100); },
+                nullptr},
+        CutCase{"instrumentHeaderBeyondFile",
+                [](auto& b) { fx::put32(b, fx::instrumentOffset(b), 1u << 30); }, nullptr},
+        CutCase{"endsInSampleHeader", [](auto& b) { b.resize(fx::sampleHeader(b) + 20); },
+                nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Memory bound ----------------------------------------------------------

@@ -92,7 +92,9 @@ int info(const char* path) {
     const uint64_t frames = player.MeasureLength(MAX_SONG_FRAMES);
     std::printf("length: %.3f s\n", static_cast<double>(frames) / RATE);
     const uint64_t missing = player.State().missingBytes;
-    if (missing > 0) std::printf("truncated: %llu bytes missing\n", (unsigned long long)missing);
+    if (missing > 0)
+        std::printf("truncated: %s%llu bytes missing\n",
+                    player.State().missingExact ? "" : "at least ", (unsigned long long)missing);
     return 0;
 }
 
