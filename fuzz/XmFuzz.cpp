@@ -1,6 +1,7 @@
 // Fuzz target: any bytes as an XM module from memory. What loads is played a
 // little (one segment through the sequencer and the mixer) and its length is
 // measured over a bounded stretch of song, with and without stop at end.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -10,7 +11,10 @@
 namespace {
 
 constexpr uint32_t RENDER_FRAMES = 1024;
-constexpr uint64_t MEASURE_FRAMES = 48000 * 2;  // 2 s of song
+// The length is measured over at most 2 s of song and 256 ticks: a header's
+// BPM may make ticks a single frame long.
+constexpr uint64_t MEASURE_FRAMES = 48000 * 2;
+constexpr uint64_t MEASURE_TICKS = 256;
 
 }  // namespace
 
@@ -21,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!player.LoadMemory(data, size, flags)) return 0;
     player.Render(out, RENDER_FRAMES);
     player.SetStopAtLoop(true);
-    player.MeasureLength(MEASURE_FRAMES);
+    const uint64_t tick = player.State().song.samplesPerTick;
+    player.MeasureLength(std::min(MEASURE_FRAMES, MEASURE_TICKS * tick));
     return 0;
 }

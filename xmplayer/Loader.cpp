@@ -66,6 +66,14 @@ public:
     // Reads up to `count` bytes the module may not need (the rest of `dst`
     // zero); returns how many came.
     uint32_t Some(void* dst, uint32_t count) { return source.Read(dst, count); }
+    // Reads those of `count` needed bytes that the file still holds, leaving
+    // the rest of `dst` untouched, and counts the others as missing; returns
+    // how many came.
+    uint32_t Available(void* dst, uint32_t count) {
+        const uint32_t got = source.Read(dst, std::min(count, Left()));
+        Needed(count, got);
+        return got;
+    }
     // Counts the bytes of `count` needed ones that did not come; false if any.
     bool Needed(uint32_t count, uint32_t got) {
         missing += count - std::min(count, got);
@@ -195,11 +203,11 @@ void normaliseSample(const uint8_t* h, XmSample& s) {
     }
 }
 
-// Reads and converts the sample's data; samples the file has no bytes for
-// are silent (0).
+// Reads and converts the sample's data. The data area comes zero-filled, and
+// only the bytes the file holds are read and converted: samples past the end
+// of a cut file stay silent (0) at no cost.
 void readSampleData(Reader& in, XmSample& s) {
     int16_t* d = s.data;
-    uint32_t present = s.length;  // samples whose bytes are in the file
     if (s.reserved == PACKED_4BIT_MARK) {
         int8_t table[16];
         const uint32_t packed = (s.length + 1) / 2;
@@ -207,47 +215,47 @@ void readSampleData(Reader& in, XmSample& s) {
         // room for length + the guard places) and are decoded from the front.
         uint8_t* area = reinterpret_cast<uint8_t*>(d);
         const uint32_t areaBytes = (s.length + GUARD_AFTER) * 2;
-        uint8_t* src = area + areaBytes - packed;
-        const bool tableRead = in.Bytes(table, 16);
-        const uint32_t got = in.Some(src, packed);
-        in.Needed(packed, got);
-        present = tableRead ? std::min(s.length, 2 * got) : 0;
+        const uint32_t srcStart = areaBytes - packed;
+        uint8_t* src = area + srcStart;
+        in.Bytes(table, 16);
+        const uint32_t got = in.Available(src, packed);
         int8_t value = 0;
-        for (uint32_t i = 0; i < packed; ++i) {
+        for (uint32_t i = 0; i < got; ++i) {
             const uint8_t b = src[i];
             value = static_cast<int8_t>(value + table[b & 15]);
             d[2 * i] = static_cast<int16_t>(value * 256);
             value = static_cast<int8_t>(value + table[b >> 4]);
             d[2 * i + 1] = static_cast<int16_t>(value * 256);
         }
-        // The guard places still hold packed bytes (and an odd length's extra
-        // value): clear them as an unpacked sample has them.
+        // Packed bytes the decoding has not overwritten (a cut file's) are
+        // cleared; so are the guard places (which also got an odd length's
+        // extra value), as an unpacked sample has them.
+        const uint32_t decoded = std::max(4 * got, srcStart);
+        if (srcStart + got > decoded) std::memset(area + decoded, 0, srcStart + got - decoded);
         std::memset(d + s.length, 0, GUARD_AFTER * sizeof(int16_t));
     } else {
+        uint32_t present;  // samples whose bytes are in the file
         if (s.is16Bit) {
-            const uint32_t got = in.Some(d, s.length * 2);
-            in.Needed(s.length * 2, got);
+            const uint32_t got = in.Available(d, s.length * 2);
             present = got / 2;
-            for (uint32_t i = 0; i < s.length; ++i) {
+            if (got & 1) reinterpret_cast<uint8_t*>(d)[got - 1] = 0;  // half a sample
+            for (uint32_t i = 0; i < present; ++i) {
                 const uint8_t* p = reinterpret_cast<const uint8_t*>(d + i);
                 d[i] = static_cast<int16_t>(le16(p));
             }
         } else {
             uint8_t* bytes = reinterpret_cast<uint8_t*>(d);
-            const uint32_t got = in.Some(bytes, s.length);
-            in.Needed(s.length, got);
-            present = got;
-            for (uint32_t i = s.length; i-- > 0;) {
+            present = in.Available(bytes, s.length);
+            for (uint32_t i = present; i-- > 0;) {
                 d[i] = static_cast<int16_t>(static_cast<int8_t>(bytes[i]) * 256);
             }
         }
         uint16_t sum = 0;
-        for (uint32_t i = 0; i < s.length; ++i) {
+        for (uint32_t i = 0; i < present; ++i) {
             sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(d[i]));
             d[i] = static_cast<int16_t>(sum);
         }
     }
-    std::fill(d + present, d + s.length, int16_t{0});
     if (s.length == 0) return;
     const uint32_t loopEnd = s.loopStart + s.loopLength;
     if (s.loopType == LOOP_FORWARD) d[loopEnd] = d[s.loopStart];
