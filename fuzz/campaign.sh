@@ -13,6 +13,7 @@ shift
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(xm tga bmesh textmesh config ogg)
 log=$build/fuzz/campaign.log
+source "$root/fuzz/inputs.sh"
 
 for target in "${targets[@]}"; do
   bin=$build/fuzz/fuzz_$target
@@ -20,15 +21,7 @@ for target in "${targets[@]}"; do
   corpus=$build/fuzz/corpus/$target
   findings=$build/fuzz/findings/$target
   mkdir -p "$corpus" "$findings"
-  inputs=("$build/fuzz/seeds/$target")
-  [ -d "$root/fuzz/regressions/$target" ] && inputs+=("$root/fuzz/regressions/$target")
-  options=()
-  if [ "$target" = xm ]; then
-    [ -d "$root/build/xm-corpus" ] && inputs+=("$root/build/xm-corpus")
-    # Mutations of whole 400 KB modules are slow; their first 64 KB (played
-    # as cut-short modules) reach the same code.
-    options+=(-max_len=65536)
-  fi
+  fuzzInputs "$target"
   echo "$(date -u +%FT%TZ) fuzz_$target for ${seconds} s" | tee -a "$log"
   nice -n 19 "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
     -print_final_stats=1 "${options[@]}" -artifact_prefix="$findings/" "$corpus" "${inputs[@]}" \

@@ -8,20 +8,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/fuzz}
 seconds=${FUZZ_SMOKE_SECONDS:-3}
 scratch=$(mktemp -d)
+source "$root/fuzz/inputs.sh"
 trap 'rm -rf "$scratch"' EXIT
 
 for target in xm tga bmesh textmesh config ogg; do
   bin=$build/fuzz/fuzz_$target
   [ -x "$bin" ] || { echo "fuzz smoke: $bin is not built (scripts/build.sh fuzz)" >&2; exit 1; }
-  inputs=("$build/fuzz/seeds/$target")
-  [ -d "$root/fuzz/regressions/$target" ] && inputs+=("$root/fuzz/regressions/$target")
-  options=()
-  if [ "$target" = xm ]; then
-    [ -d "$root/build/xm-corpus" ] && inputs+=("$root/build/xm-corpus")
-    # Mutations of whole 400 KB modules are slow; their first 64 KB (played
-    # as cut-short modules) reach the same code.
-    options+=(-max_len=65536)
-  fi
+  fuzzInputs "$target"
   mkdir -p "$scratch/$target"
   # New inputs go to the scratch folder (the first one), never into the seeds.
   if ! "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -print_final_stats=1 \
