@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with the sanitizers on and runs every test;
-# then cross-builds for Windows and runs the Windows tests under Wine.
+# Installs what is missing, builds with the sanitizers on and runs every test
+# and a short run of every fuzz target; then cross-builds for Windows and runs
+# the Windows tests under Wine.
 # Tests that need a display run under Xvfb when no display is set.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
 ./scripts/build.sh asan
+./scripts/build.sh fuzz
+# The real XM modules some tests play; without them those tests are skipped.
+./scripts/corpus.sh build/xm-corpus
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
@@ -28,4 +32,13 @@ windows_start=$(date +%s)
 ./scripts/build.sh windows
 with_display ctest --test-dir build/windows --output-on-failure -j "$(nproc)" --timeout 600 || status=1
 echo "The Windows build and its tests took $(( $(date +%s) - windows_start )) s"
+
+# A short run of every fuzz target over its seeds and earlier findings.
+fuzz/smoke.sh build/fuzz || status=1
+
+if [ -f build/xm-corpus/UNAVAILABLE ]; then
+  echo "SKIPPED: the tests that play the real XM modules did not run:"
+  echo "  $(cat build/xm-corpus/UNAVAILABLE)"
+fi
+
 exit $status

@@ -4,7 +4,8 @@
 #   scripts/build.sh asan      -> build/asan     (sanitizers on; what test.sh tests)
 #   scripts/build.sh windows   -> build/windows  (divizev.exe and xmrender.exe,
 #                                 cross-built with mingw-w64, with data/ and divizev.ini)
-# Targets after the flavour build only those (default: everything).
+#   scripts/build.sh fuzz      -> build/fuzz     (clang, the libFuzzer targets and their seeds)
+# Targets after the flavour build only those (default: everything; for fuzz, the fuzz targets).
 # The Windows build takes data/ from a Linux build, since the generators run on
 # the build machine: from build/asan when it exists, else from build/release
 # (built here as far as the generators and the Wine tests' host tools need).
@@ -12,6 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 flavour=${1:-release}
+defaults=()
 case "$flavour" in
   release) args=(-DCMAKE_BUILD_TYPE=Release -DDIVIZEV_SANITIZE=OFF) ;;
   asan)    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIVIZEV_SANITIZE=ON) ;;
@@ -27,9 +29,14 @@ case "$flavour" in
     cmake --build "$host" -j "$(nproc)" --target art music_module xmrender e2echeck wavepace wavecompare
     args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake"
           -DDIVIZEV_HOST_DATA="$(realpath "$host")/data" -DDIVIZEV_BENCH=OFF) ;;
-  *) echo "usage: scripts/build.sh [release|asan|windows]" >&2; exit 2 ;;
+  fuzz)    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang
+                 -DCMAKE_CXX_COMPILER=clang++ -DDIVIZEV_FUZZ=ON -DDIVIZEV_TESTS=OFF
+                 -DDIVIZEV_BENCH=OFF)
+           defaults=(fuzz) ;;
+  *) echo "usage: scripts/build.sh [release|asan|windows|fuzz] [TARGET...]" >&2; exit 2 ;;
 esac
 shift || true
+[ $# -gt 0 ] || set -- "${defaults[@]}"
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
 dir=build/$flavour

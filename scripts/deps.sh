@@ -16,6 +16,8 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps xdotool
+  # fuzzing (libFuzzer comes with clang's runtime libraries)
+  clang libclang-rt-14-dev
   # listening to and comparing rendered music
   xmp sox
   # the Windows build (cross-compiled, tested under Wine with its X11, OpenGL

@@ -58,7 +58,8 @@ void tremoloStep(XmChannel& ch) {
 // The note sounds for on + 1 ticks and is silent for off + 1 ticks.
 void tremorStep(XmChannel& ch) {
     ch.flags |= UPDATE_VOLUME;
-    if (ch.tremorCounter > ch.tremorOn) ch.volumeOffset = -ch.volume;
+    if (ch.tremorCounter > ch.tremorOn)
+        ch.volumeOffset = static_cast<int32_t>(0u - static_cast<uint32_t>(ch.volume));
     if (ch.tremorCounter > static_cast<uint8_t>(ch.tremorOn + ch.tremorOff)) {
         ch.tremorCounter = 0;
     } else {
@@ -84,32 +85,34 @@ void volumeSlideStep(XmChannel& ch) {
     ch.flags |= UPDATE_VOLUME;
 }
 
+// The volume after a multi-retrigger with volume change x. Like the other
+// slides it wraps at 32 bits, wherever earlier effects have taken the volume.
 int32_t retriggerVolume(int x, int32_t v) {
     switch (x) {
         case 1:
-            return v - 1;
+            return wrapAdd(v, -1);
         case 2:
-            return v - 2;
+            return wrapAdd(v, -2);
         case 3:
-            return v - 4;
+            return wrapAdd(v, -4);
         case 4:
-            return v - 8;
+            return wrapAdd(v, -8);
         case 5:
-            return v - 16;
+            return wrapAdd(v, -16);
         case 6:
             return static_cast<int32_t>(2 * int64_t{v} / 3);
         case 7:
             return v >> 1;
         case 9:
-            return v + 1;
+            return wrapAdd(v, 1);
         case 10:
-            return v + 2;
+            return wrapAdd(v, 2);
         case 11:
-            return v + 4;
+            return wrapAdd(v, 4);
         case 12:
-            return v + 8;
+            return wrapAdd(v, 8);
         case 13:
-            return v + 16;
+            return wrapAdd(v, 16);
         case 14:
             return static_cast<int32_t>((3 * int64_t{v}) >> 1);
         case 15:
@@ -189,7 +192,7 @@ void extendedTick0(Context& ctx, XmChannel& ch, uint8_t param) {
                 back = true;
             }
             if (back) {
-                ctx.nextRow = ch.loopRow;
+                setNextJump(ctx, -1, ch.loopRow);
                 forgetRows(ctx, ch.loopRow, s.row);
             }
             break;
@@ -394,16 +397,15 @@ void effectTick0(Context& ctx, XmChannel& ch, const XmCell& cell) {
             if (p) ch.volumeSlideMemory = p;
             break;
         case 11:
-            ctx.nextOrder = p < s.songLength ? p : 0;
-            ctx.nextRow = 0;
+            setNextJump(ctx, p < s.songLength ? p : 0, 0);
             s.jumped = 1;
             break;
         case 12:
             ch.volume = p;
             break;
         case 13:
-            ctx.nextRow = 10 * x + y;
-            if (!s.jumped) ctx.nextOrder = s.order + 1 < s.songLength ? s.order + 1 : 0;
+            setNextJump(ctx, s.jumped ? -1 : (s.order + 1 < s.songLength ? s.order + 1 : 0),
+                        10 * x + y);
             break;
         case 14:
             extendedTick0(ctx, ch, p);

@@ -1,6 +1,8 @@
 // XM loader: reads the song header, patterns, instruments and samples through
 // a bounds-checked reader into the context's arena, converts the samples to
-// 16-bit with guard values and sets up the song for order 0, row 0.
+// 16-bit with guard values and sets up the song for order 0, row 0. A file cut
+// short in its last pattern, in sample data or between instruments plays what
+// it holds; the missing bytes are counted.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -12,12 +14,18 @@
 namespace xm {
 
 void* Arena::Allocate(size_t bytes) {
-    if (bytes > ARENA_LIMIT || used + bytes > ARENA_LIMIT) return nullptr;
+    if (bytes > limit || used + bytes > limit) return nullptr;
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[bytes ? bytes : 1]());
     if (!block) return nullptr;
     used += bytes;
+    peak = std::max(peak, used);
     blocks.push_back(std::move(block));
     return blocks.back().get();
+}
+
+size_t moduleMemoryLimit(uint64_t fileBytes) {
+    return static_cast<size_t>(
+        std::min<uint64_t>(ARENA_LIMIT, MODULE_BASE_MEMORY + MODULE_MEMORY_PER_BYTE * fileBytes));
 }
 
 void Arena::Release() {
@@ -47,21 +55,47 @@ uint32_t le32(const uint8_t* p) {
     return le16(p) | uint32_t{le16(p + 2)} << 16;
 }
 
-// Every read of the file goes through here: a short read is a failure.
+// Every read of the file goes through here. Reads past the end of the file
+// deliver zeros; the bytes the module needed there are counted as missing.
 class Reader {
 public:
     explicit Reader(ModuleSource& source) : source(source) {}
-    bool Bytes(void* dst, uint32_t count) { return source.Read(dst, count) == count; }
-    // Reads up to `count` bytes (the rest of `dst` zero); returns how many came.
+    // Reads `count` bytes the module needs; false (and the shortfall counted)
+    // when the file ends before them.
+    bool Bytes(void* dst, uint32_t count) { return Needed(count, source.Read(dst, count)); }
+    // Reads up to `count` bytes the module may not need (the rest of `dst`
+    // zero); returns how many came.
     uint32_t Some(void* dst, uint32_t count) { return source.Read(dst, count); }
+    // Reads those of `count` needed bytes that the file still holds, leaving
+    // the rest of `dst` untouched, and counts the others as missing; returns
+    // how many came.
+    uint32_t Available(void* dst, uint32_t count) {
+        const uint32_t got = source.Read(dst, std::min(count, Left()));
+        Needed(count, got);
+        return got;
+    }
+    // Counts the bytes of `count` needed ones that did not come; false if any.
+    bool Needed(uint32_t count, uint32_t got) {
+        missing += count - std::min(count, got);
+        return got >= count;
+    }
     uint32_t Position() const { return source.Position(); }
     bool SeekTo(int64_t position) { return source.Seek(position, false); }
     uint32_t Left() const {
         return source.Position() < source.Size() ? source.Size() - source.Position() : 0;
     }
+    // Whether the file has ended before something the module needed.
+    bool Cut() const { return missing > 0; }
+    uint64_t Missing() const { return missing; }
+    // Notes that the file ended before headers that size later parts, so
+    // Missing() is only a lower bound.
+    void LoseTrack() { exact = false; }
+    bool Exact() const { return exact; }
 
 private:
     ModuleSource& source;
+    uint64_t missing = 0;
+    bool exact = true;
 };
 
 void buildTitle(const uint8_t* name, char* title) {
@@ -169,13 +203,10 @@ void normaliseSample(const uint8_t* h, XmSample& s) {
     }
 }
 
-// Bytes the sample's data takes in the file.
-uint64_t storedBytes(const XmSample& s) {
-    if (s.reserved == PACKED_4BIT_MARK) return 16 + (uint64_t{s.length} + 1) / 2;
-    return s.is16Bit ? uint64_t{s.length} * 2 : s.length;
-}
-
-bool readSampleData(Reader& in, XmSample& s) {
+// Reads and converts the sample's data. The data area comes zero-filled, and
+// only the bytes the file holds are read and converted: samples past the end
+// of a cut file stay silent (0) at no cost.
+void readSampleData(Reader& in, XmSample& s) {
     int16_t* d = s.data;
     if (s.reserved == PACKED_4BIT_MARK) {
         int8_t table[16];
@@ -184,54 +215,66 @@ bool readSampleData(Reader& in, XmSample& s) {
         // room for length + the guard places) and are decoded from the front.
         uint8_t* area = reinterpret_cast<uint8_t*>(d);
         const uint32_t areaBytes = (s.length + GUARD_AFTER) * 2;
-        uint8_t* src = area + areaBytes - packed;
-        if (!in.Bytes(table, 16) || !in.Bytes(src, packed)) return false;
+        const uint32_t srcStart = areaBytes - packed;
+        uint8_t* src = area + srcStart;
+        in.Bytes(table, 16);
+        const uint32_t got = in.Available(src, packed);
         int8_t value = 0;
-        for (uint32_t i = 0; i < packed; ++i) {
+        for (uint32_t i = 0; i < got; ++i) {
             const uint8_t b = src[i];
             value = static_cast<int8_t>(value + table[b & 15]);
             d[2 * i] = static_cast<int16_t>(value * 256);
             value = static_cast<int8_t>(value + table[b >> 4]);
             d[2 * i + 1] = static_cast<int16_t>(value * 256);
         }
+        // Packed bytes the decoding has not overwritten (a cut file's) are
+        // cleared; so are the guard places (which also got an odd length's
+        // extra value), as an unpacked sample has them.
+        const uint32_t decoded = std::max(4 * got, srcStart);
+        if (srcStart + got > decoded) std::memset(area + decoded, 0, srcStart + got - decoded);
+        std::memset(d + s.length, 0, GUARD_AFTER * sizeof(int16_t));
     } else {
+        uint32_t present;  // samples whose bytes are in the file
         if (s.is16Bit) {
-            if (!in.Bytes(d, s.length * 2)) return false;
-            for (uint32_t i = 0; i < s.length; ++i) {
+            const uint32_t got = in.Available(d, s.length * 2);
+            present = got / 2;
+            if (got & 1) reinterpret_cast<uint8_t*>(d)[got - 1] = 0;  // half a sample
+            for (uint32_t i = 0; i < present; ++i) {
                 const uint8_t* p = reinterpret_cast<const uint8_t*>(d + i);
                 d[i] = static_cast<int16_t>(le16(p));
             }
         } else {
             uint8_t* bytes = reinterpret_cast<uint8_t*>(d);
-            if (!in.Bytes(bytes, s.length)) return false;
-            for (uint32_t i = s.length; i-- > 0;) {
+            present = in.Available(bytes, s.length);
+            for (uint32_t i = present; i-- > 0;) {
                 d[i] = static_cast<int16_t>(static_cast<int8_t>(bytes[i]) * 256);
             }
         }
         uint16_t sum = 0;
-        for (uint32_t i = 0; i < s.length; ++i) {
+        for (uint32_t i = 0; i < present; ++i) {
             sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(d[i]));
             d[i] = static_cast<int16_t>(sum);
         }
     }
-    if (s.length == 0) return true;
+    if (s.length == 0) return;
     const uint32_t loopEnd = s.loopStart + s.loopLength;
     if (s.loopType == LOOP_FORWARD) d[loopEnd] = d[s.loopStart];
     if (s.loopType == LOOP_PINGPONG) d[loopEnd] = d[loopEnd - 1];
     d[-1] = d[0];
-    return true;
 }
 
+// Reads instrument `inst` with its samples; false when it is not one this
+// player can play or the file ends inside its headers. Sample data cut short
+// is silent where it is missing.
 bool readInstrument(Reader& in, Context& ctx, XmInstrument& inst) {
     const uint32_t start = in.Position();
-    const uint32_t left = in.Left();
     // An instrument without samples may be stored with a 29-byte header: the
     // last one of a file then ends before the 33 bytes read here.
     uint8_t head[INSTRUMENT_HEAD_BYTES];
     const uint32_t got = in.Some(head, sizeof head);
     if (got < MIN_INSTRUMENT_HEADER) return false;
     const uint32_t headerSize = le32(head);
-    if (headerSize < MIN_INSTRUMENT_HEADER || headerSize > left) return false;
+    if (headerSize < MIN_INSTRUMENT_HEADER) return false;
     const int count = head[27];
     const uint32_t sampleHeaderSize = le32(head + 29);
     if (count != 0) {
@@ -249,7 +292,6 @@ bool readInstrument(Reader& in, Context& ctx, XmInstrument& inst) {
     settleEnvelope(inst.volume);
     settleEnvelope(inst.panning);
 
-    uint64_t dataBytes = 0;
     for (int i = 0; i < count; ++i) {
         uint8_t header[SAMPLE_HEADER_BYTES] = {};  // a short header leaves the rest zero
         if (!in.Bytes(header, sampleHeaderSize)) return false;
@@ -257,6 +299,7 @@ bool readInstrument(Reader& in, Context& ctx, XmInstrument& inst) {
         if (((header[14] >> 4) & 1 ? storedLength / 2 : storedLength) >= MAX_SAMPLE_LENGTH) {
             return false;
         }
+        // Checked against the module's memory limit before anything is taken.
         auto* s = static_cast<XmSample*>(ctx.arena.Allocate(sizeof(XmSample)));
         if (!s) return false;
         normaliseSample(header, *s);
@@ -265,46 +308,50 @@ bool readInstrument(Reader& in, Context& ctx, XmInstrument& inst) {
         if (!data) return false;
         s->data = data + GUARD_BEFORE;
         inst.samples[i] = s;
-        dataBytes += storedBytes(*s);
     }
-    // The data of all the instrument's samples must be in the file.
-    if (dataBytes > in.Left()) return false;
-    for (int i = 0; i < count; ++i) {
-        if (!readSampleData(in, *inst.samples[i])) return false;
-    }
+    for (int i = 0; i < count; ++i) readSampleData(in, *inst.samples[i]);
     return true;
 }
 
+// A pattern slot of 64 empty rows, for a pattern the file does not hold.
+bool emptyPattern(Context& ctx, XmPattern& pattern) {
+    pattern.rows = MISSING_PATTERN_ROWS;
+    pattern.packedSize = 0;
+    const size_t cells = size_t{MISSING_PATTERN_ROWS} * ctx.song.channels;
+    pattern.cells = static_cast<XmCell*>(ctx.arena.Allocate(cells * sizeof(XmCell)));
+    return pattern.cells != nullptr;
+}
+
+// Reads the stored patterns and fills the slots past them. The last stored
+// pattern may be cut short and keeps the cells its data holds; a file that
+// ends earlier is refused.
 bool readPatterns(Reader& in, Context& ctx, int storedCount, int highestUsed) {
     const int channels = ctx.song.channels;
     std::vector<uint8_t> packed;
     for (int p = 0; p < storedCount; ++p) {
+        XmPattern& pattern = ctx.patterns[p];
         uint8_t header[PATTERN_HEADER_BYTES];
         if (!in.Bytes(header, sizeof header)) return false;
-        XmPattern& pattern = ctx.patterns[p];
         pattern.rows = le16(header + 5);
         pattern.packedSize = le16(header + 7);
         if (pattern.packedSize == 0) continue;
         if (pattern.rows < 1 || pattern.rows > MAX_ROWS) return false;
-        if (pattern.packedSize > in.Left()) return false;
         packed.resize(pattern.packedSize);
-        if (!in.Bytes(packed.data(), pattern.packedSize)) return false;
+        const uint32_t got = in.Some(packed.data(), pattern.packedSize);
+        if (!in.Needed(pattern.packedSize, got) && p + 1 < storedCount) return false;
         const size_t cells = size_t{pattern.rows} * channels;
         pattern.cells = static_cast<XmCell*>(ctx.arena.Allocate(cells * sizeof(XmCell)));
         if (!pattern.cells) return false;
-        unpackCells(packed.data(), packed.size(), pattern.cells, cells, ctx.song.instrumentCount);
+        unpackCells(packed.data(), got, pattern.cells, cells, ctx.song.instrumentCount);
     }
     for (int p = highestUsed; p >= storedCount; --p) {
-        XmPattern& pattern = ctx.patterns[p];
-        pattern.rows = MISSING_PATTERN_ROWS;
-        const size_t cells = size_t{MISSING_PATTERN_ROWS} * channels;
-        pattern.cells = static_cast<XmCell*>(ctx.arena.Allocate(cells * sizeof(XmCell)));
-        if (!pattern.cells) return false;
+        if (!emptyPattern(ctx, ctx.patterns[p])) return false;
     }
     return true;
 }
 
 bool load(Context& ctx, Reader& in) {
+    // A file cut inside its song header is not a module.
     uint8_t h[SONG_HEADER_BYTES];
     if (!in.Bytes(h, sizeof h)) return false;
     if (!in.SeekTo(60 + int64_t{le32(h + 60)})) return false;
@@ -344,12 +391,20 @@ bool load(Context& ctx, Reader& in) {
     song.framesLeft = 0;
     song.tick = 0;
     song.extraTicks = 0;
-    ctx.nextOrder = 0;
-    ctx.nextRow = 0;
+    ctx.nextJump = NextJump{0, 0}.Pack();
 
+    // A file cut in a sample's data, or ending before an instrument, keeps
+    // the instruments it holds; the others stay empty. Their size is unknown.
     for (int i = 0; i < song.instrumentCount; ++i) {
+        if (in.Cut() || in.Left() == 0) {
+            in.Needed(MIN_INSTRUMENT_HEADER, 0);
+            in.LoseTrack();
+            break;
+        }
         if (!readInstrument(in, ctx, ctx.instruments[i])) return false;
     }
+    ctx.missingBytes = in.Missing();
+    ctx.missingExact = in.Exact();
     return true;
 }
 
@@ -358,6 +413,7 @@ bool load(Context& ctx, Reader& in) {
 bool loadModule(Context& ctx, ModuleSource& source) {
     unloadModule(ctx);
     if (!source.Open()) return false;
+    ctx.arena.SetLimit(moduleMemoryLimit(source.Size()));
     Reader in(source);
     const bool ok = load(ctx, in);
     source.Close();

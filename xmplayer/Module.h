@@ -18,21 +18,35 @@ constexpr int MAX_SAMPLES_PER_INSTRUMENT = 16;
 constexpr int ENVELOPE_POINTS = 12;
 constexpr int KEY_COUNT = 96;
 constexpr uint32_t MAX_SAMPLE_LENGTH = 4194304;  // samples; this length or more fails the load
-constexpr size_t ARENA_LIMIT = 512u << 20;       // bytes one module may take
+constexpr size_t ARENA_LIMIT = 512u << 20;       // bytes one module may take at most
+// Within that, a module of N file bytes may take MODULE_BASE_MEMORY +
+// MODULE_MEMORY_PER_BYTE x N bytes: what real files need, while a small
+// hostile file cannot make the player take much more than it describes.
+constexpr size_t MODULE_BASE_MEMORY = 64u << 20;
+constexpr size_t MODULE_MEMORY_PER_BYTE = 16;
+
+// The most a module of `fileBytes` bytes may take.
+size_t moduleMemoryLimit(uint64_t fileBytes);
 
 // Zero-filled blocks owned together and released together.
 class Arena {
 public:
-    // A zero-filled block of `bytes`, or null when it cannot be had (the
-    // arena's limit included). Loader thread.
+    // A zero-filled block of `bytes`, or null when it cannot be had: the
+    // limit is checked before anything is allocated. Loader thread.
     void* Allocate(size_t bytes);
     // Frees every block at once.
     void Release();
+    // Sets the most the blocks may take together (ARENA_LIMIT at first).
+    void SetLimit(size_t bytes) { limit = bytes; }
     size_t Used() const { return used; }
+    // The most the blocks have taken together at any time.
+    size_t Peak() const { return peak; }
 
 private:
     std::vector<std::unique_ptr<uint8_t[]>> blocks;
     size_t used = 0;
+    size_t peak = 0;
+    size_t limit = ARENA_LIMIT;
 };
 
 struct XmCell {

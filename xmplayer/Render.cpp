@@ -22,9 +22,10 @@ void unloadModule(Context& ctx) {
     ctx.channels = nullptr;
     std::memset(ctx.title, 0, sizeof ctx.title);
     ctx.loaded = false;
+    ctx.missingBytes = 0;
+    ctx.missingExact = true;
     ctx.song = SongState{};
-    ctx.nextOrder = -1;
-    ctx.nextRow = -1;
+    ctx.nextJump = 0;
     std::memset(ctx.mixBuffer, 0, sizeof ctx.mixBuffer);
     ctx.writeIndex = 0;
     ctx.readIndex = 0;

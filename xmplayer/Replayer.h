@@ -132,6 +132,24 @@ struct PositionRecord {
     std::atomic<uint32_t> position{0};  // (order << 16) | row
 };
 
+// The next order and row packed into one word: (order + 1) << 16 | (row + 1),
+// plus JUMP_REQUESTED when the controlling thread asked for it. A half that is
+// 0 is not set: no row means the sequencer moves on by itself, no order means
+// the current one is kept.
+constexpr uint32_t JUMP_REQUESTED = 1u << 31;
+struct NextJump {
+    int32_t order = -1;
+    int32_t row = -1;
+
+    static NextJump Unpack(uint32_t word) {
+        return {static_cast<int32_t>((word & ~JUMP_REQUESTED) >> 16) - 1,
+                static_cast<int32_t>(word & 0xFFFF) - 1};
+    }
+    uint32_t Pack() const {
+        return static_cast<uint32_t>(order + 1) << 16 | static_cast<uint32_t>(row + 1);
+    }
+};
+
 struct Context {
     // The loaded module; empty (no patterns) when nothing is loaded.
     Arena arena;
@@ -141,11 +159,17 @@ struct Context {
     XmChannel* channels = nullptr;  // channels
     char title[24] = {};
     bool loaded = false;
+    // Bytes the module's own headers call for beyond the end of its file
+    // (0 for a whole file); what is missing plays as silence or empty rows.
+    uint64_t missingBytes = 0;
+    // False when the file ends before headers that size later parts: the
+    // count is then only what is known to be missing.
+    bool missingExact = true;
 
     SongState song{};
-    // Where the next row comes from; -1 = not set. xmSetOrder writes them too.
-    std::atomic<int32_t> nextOrder{-1};
-    std::atomic<int32_t> nextRow{-1};
+    // Where the next row comes from (see NextJump); xmSetOrder writes it too,
+    // so order and row travel in one word and are never seen half set.
+    std::atomic<uint32_t> nextJump{0};
 
     // Mixing. The accumulators are 64 bits wide: they never wrap, and the
     // 16-bit conversion clamps whatever they sum to.
@@ -185,6 +209,13 @@ extern XmSample emptySample;
 inline int32_t wrapAdd(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
+// Sets the next row and, when `order` is 0 or more, the next order; a pending
+// order is kept otherwise. Sequencer thread; a requested jump (JUMP_REQUESTED)
+// is left as it is, so the row never mixes with an order from outside.
+void setNextJump(Context& ctx, int32_t order, int32_t row);
+// Makes the next row row 0 of `order` (0..song length - 1), whatever the song
+// has set; the controlling thread's way in (xmSetOrder).
+void requestOrder(Context& ctx, int32_t order);
 // Runs one tick: tick 0 reads the row, other ticks run the effects; sets the
 // frames of the new tick. Sets ctx.ended at the end of the song with stop at end.
 void runTick(Context& ctx);

@@ -264,19 +264,18 @@ void processTick(Context& ctx) {
 // Where the next row comes from when no effect has said.
 void nextPosition(Context& ctx) {
     SongState& s = ctx.song;
-    if (ctx.nextRow.load(std::memory_order_relaxed) >= 0) return;
+    if (NextJump::Unpack(ctx.nextJump.load(std::memory_order_relaxed)).row >= 0) return;
     const XmPattern& pattern = ctx.patterns[s.orders[s.order]];
     if (s.row + 1 < pattern.rows) {
-        ctx.nextRow = s.row + 1;
+        setNextJump(ctx, -1, s.row + 1);
         return;
     }
-    ctx.nextRow = 0;
     int32_t order = s.order + 1;
     if (order >= s.songLength) {
         if (ctx.stopAtEnd.load(std::memory_order_relaxed)) s.endAfterRow = 1;
         order = s.restart < s.songLength ? s.restart : 0;
     }
-    ctx.nextOrder = order;
+    setNextJump(ctx, order, 0);
 }
 
 }  // namespace
@@ -339,6 +338,21 @@ uint32_t periodToFrequency(const SongState& song, int32_t period, int32_t period
     return static_cast<uint32_t>(AMIGA_CLOCK / static_cast<uint64_t>(e));
 }
 
+void setNextJump(Context& ctx, int32_t order, int32_t row) {
+    uint32_t word = ctx.nextJump.load(std::memory_order_relaxed);
+    NextJump next;
+    do {
+        if (word & JUMP_REQUESTED) return;
+        next = NextJump::Unpack(word);
+        if (order >= 0) next.order = order;
+        next.row = row;
+    } while (!ctx.nextJump.compare_exchange_weak(word, next.Pack()));
+}
+
+void requestOrder(Context& ctx, int32_t order) {
+    ctx.nextJump.store(NextJump{order, 0}.Pack() | JUMP_REQUESTED);
+}
+
 void runTick(Context& ctx) {
     SongState& s = ctx.song;
     if (s.tick == 0) {
@@ -346,8 +360,8 @@ void runTick(Context& ctx) {
             ctx.ended = 1;
             return;
         }
-        const int32_t order = ctx.nextOrder.exchange(-1, std::memory_order_relaxed);
-        const int32_t row = ctx.nextRow.exchange(-1, std::memory_order_relaxed);
+        const NextJump next = NextJump::Unpack(ctx.nextJump.exchange(0));
+        const int32_t order = next.order, row = next.row;
         if (order >= 0) s.order = order < s.songLength ? order : 0;
         if (row >= 0) s.row = row;
         // A break, jump or loop to a row the pattern does not have starts it at row 0.

@@ -123,9 +123,8 @@ void xmSetOrder(uint32_t order) {
     const int32_t length = songLength.load();
     if (length <= 0) return;  // nothing is loaded
     const int32_t next = static_cast<int32_t>(order & 0xFFFF);
-    // The row last: the sequencer takes a set row as the sign that both are set.
-    player.nextOrder.store(next < length ? next : 0);
-    player.nextRow.store(0);
+    // Order and row in one word: the sequencer takes both or neither.
+    xm::requestOrder(player, next < length ? next : 0);
 }
 
 void xmSetVolume(uint32_t level) {

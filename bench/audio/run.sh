@@ -15,7 +15,8 @@ cmake --build "$build" --target music_module -j 2 >/dev/null || echo "(the demo 
 
 modules=("$@")
 if [ ${#modules[@]} -eq 0 ]; then
-  modules=("$build/data/sound/vazurud_revozoda.xm" "$root/../shared/xm-corpus/gemdropx__hr_suds.xm")
+  "$root/scripts/corpus.sh" "$root/build/xm-corpus"
+  modules=("$build/data/sound/vazurud_revozoda.xm" "$root/build/xm-corpus/gemdropx__hr_suds.xm")
 fi
 for m in "${modules[@]}"; do
   [ -f "$m" ] || { echo "missing: $m" >&2; continue; }

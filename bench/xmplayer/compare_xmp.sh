@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders every module of the shared XM corpus to its end with xmrender and
+# Renders every module of the XM corpus (scripts/corpus.sh) to its end with xmrender and
 # with Debian's xmp (48 kHz, linear interpolation, null output) in the same
 # run, and prints audio seconds per CPU second for both and their ratio.
 #   bench/xmplayer/compare_xmp.sh [path/to/xmrender] [corpus dir]
@@ -7,7 +7,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 xmrender=${1:-}
-corpus=${2:-$root/../shared/xm-corpus}
+corpus=${2:-$root/build/xm-corpus}
+if [ -z "${2:-}" ]; then
+  "$root/scripts/corpus.sh" "$corpus"
+  [ ! -f "$corpus/UNAVAILABLE" ] || { echo "no XM corpus: $(cat "$corpus/UNAVAILABLE")" >&2; exit 1; }
+fi
 if [ -z "$xmrender" ]; then
   "$root/scripts/build.sh" release >/dev/null
   xmrender=$root/build/release/xmrender

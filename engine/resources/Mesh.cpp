@@ -16,10 +16,12 @@
 
 namespace {
 
-constexpr size_t BMESH_COUNT_BYTES = 4;
 constexpr size_t BMESH_RECORD_BYTES = 32;
 // Longest piece of a text mesh line taken in one read.
 constexpr int TEXT_LINE_CHARS = 254;
+// Vertices a text mesh may count beyond its lines (they keep their default
+// values): about 40 MB, so a count the file cannot describe stays bounded.
+constexpr uint64_t TEXT_SPARE_VERTICES = 1 << 20;
 
 // The refusal of a vertex count the file cannot hold.
 void logBadCount(const char* path, long long count) {
@@ -126,9 +128,10 @@ bool loadTextMesh(Mesh& mesh, const char* path) {
     char line[TEXT_LINE_CHARS + 1];
     int32_t count = 0;
     if (std::fgets(line, sizeof line, file) != nullptr) parseCount(line, count);
-    // Every vertex line takes at least one byte of the file, so a larger
-    // count (or a negative one) cannot be meant.
-    if (count < 0 || static_cast<uint64_t>(count) > fileBytes) {
+    // Missing lines leave default vertices, so a count beyond the lines is
+    // valid; only a negative one, or one far beyond a vertex per byte of the
+    // file, is refused before allocating.
+    if (count < 0 || static_cast<uint64_t>(count) > fileBytes + TEXT_SPARE_VERTICES) {
         logBadCount(path, count);
         std::fclose(file);
         return false;

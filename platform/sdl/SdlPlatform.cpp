@@ -350,8 +350,8 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
         }
         case SDL_MOUSEWHEEL: {
             // +1 per notch away from the user; the last wheel event's value
-            // replaces the one before. A horizontal scroll (no vertical
-            // notches) leaves it alone, as it is another message on Windows.
+            // replaces the one before. A sideways scroll (a tilting wheel or
+            // a touchpad) has no vertical notches and leaves the value alone.
             if (event.wheel.y == 0) break;
             int notches = event.wheel.y;
             if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;

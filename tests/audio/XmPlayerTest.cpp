@@ -14,6 +14,7 @@
 
 #include "tests/audio/Wait.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/XmCorpus.h"
 #include "tools/writers/XmWriter.h"
 #include "xmplayer/Device.h"
 #include "xmplayer/Offline.h"
@@ -85,7 +86,9 @@ TEST_F(XmPlayerTest, DeviceReceivesExactlyTheOfflineRender) {
     // file, at the pace of a real device. What it got must be, byte for byte
     // from the start of the song, what the offline player renders from the
     // same file: both run the same renderSegment over a freshly loaded module.
-    const std::string module = std::string(DIVIZEV_XM_CORPUS) + "/ballz-data__finalman-quickie.xm";
+    const char* name = "ballz-data__finalman-quickie.xm";
+    if (const std::string why = corpus::unavailable(name); !why.empty()) GTEST_SKIP() << why;
+    const std::string module = corpus::path(name);
     const std::string output = dir.File("device.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
@@ -271,7 +274,7 @@ TEST_F(XmPlayerTest, ModulesThatDoNotLoadLeaveThePlayerStopped) {
         {"missing file", missing.c_str(), 0, XM_FILE},
         {"directory", dir.Path().c_str(), 0, XM_FILE},
         {"not a module", garbage.data(), sizeOf(garbage), XM_MEMORY},
-        {"cut short", bytes.data(), sizeOf(bytes) / 2, XM_MEMORY},
+        {"cut inside its header", bytes.data(), 200, XM_MEMORY},
         {"negative size", bytes.data(), -5, XM_MEMORY},
     };
     for (const Case& c : cases) {

@@ -185,6 +185,17 @@ TEST(TextMesh, FieldsThatDoNotParseKeepThePreviousLine) {
     expectVert(mesh.verts[1], {9, 9, 3, 0, 0, 1, 0.5f, 0.25f});
 }
 
+TEST(TextMesh, ACountBeyondTheLinesLoadsThatManyVertices) {
+    TempDir dir;
+    Mesh mesh;
+    ASSERT_TRUE(mesh.Load(dir.Write("many.txt", std::string("1000\n") + V1 + V2).c_str()));
+    ASSERT_EQ(mesh.vertCount, 1000);
+    expectVert(mesh.verts[0], F1);
+    expectVert(mesh.verts[1], F2);
+    EXPECT_EQ(mesh.verts[999].position.x, 0.0f);
+    EXPECT_EQ(mesh.verts[999].position.w, 1.0f);
+}
+
 TEST(TextMesh, ImpossibleCountsAreRefused) {
     TempDir dir;
     for (const char* count : {"-2", "1000000000"}) {

@@ -390,7 +390,7 @@ TEST_F(PumpTest, PointerButtonsAndWheel) {
     push(wheel(1, SDL_MOUSEWHEEL_FLIPPED));
     p->PumpMessages();
     EXPECT_EQ(buttons().w, -1.0f);
-    // A horizontal scroll is no wheel turn: the value stays.
+    // A sideways scroll (a tilt wheel or a touchpad) leaves the value alone.
     push(wheel(0, SDL_MOUSEWHEEL_NORMAL, 3));
     p->PumpMessages();
     EXPECT_EQ(buttons().w, -1.0f);

@@ -375,4 +375,34 @@ TEST(Effects, RampWaveformFallsWithinTheSineRange) {
     EXPECT_LE(offsets.back(), -25);
 }
 
+// Earlier slides may leave the volume anywhere in 32 bits (they wrap); the
+// multi-retrigger's volume changes and the tremor's silencing offset wrap too.
+TEST(Effects, RetriggerAndTremorWrapAtThe32BitLimits) {
+    struct Case {
+        uint8_t effect, param;
+        int32_t volume;
+        int32_t wantVolume, wantOffset;
+    };
+    const Case cases[] = {
+        {0x1B, 0x11, INT32_MIN, INT32_MAX, 0},           // R, x 1: minus 1
+        {0x1B, 0x51, INT32_MIN + 3, INT32_MAX - 12, 0},  // R, x 5: minus 16
+        {0x1B, 0x91, INT32_MAX, INT32_MIN, 0},           // R, x 9: plus 1
+        {0x1B, 0xD1, INT32_MAX - 1, INT32_MIN + 14, 0},  // R, x 13: plus 16
+        {0x1D, 0x00, INT32_MIN, INT32_MIN, INT32_MIN},   // T: silenced by minus the volume
+    };
+    for (const Case& t : cases) {
+        xmw::Module m = fx::song(1, 4);
+        m.speed = 4;
+        fx::cell(m, 0) = {C4, 1, 0, t.effect, t.param};
+        xm::OfflinePlayer p;
+        ASSERT_TRUE(fx::load(p, m));
+        fx::ticks(p.State(), 1);
+        p.State().channels[0].volume = t.volume;
+        fx::ticks(p.State(), 1);
+        const xm::XmChannel& c = p.State().channels[0];
+        EXPECT_EQ(c.volume, t.wantVolume) << int{t.effect} << " " << int{t.param};
+        EXPECT_EQ(c.volumeOffset, t.wantOffset) << int{t.effect} << " " << int{t.param};
+    }
+}
+
 }  // namespace

@@ -21,7 +21,9 @@ std::vector<uint8_t> readFile(const std::filesystem::path& p) {
 
 std::vector<std::vector<uint8_t>> seeds() {
     std::vector<std::vector<uint8_t>> out;
-    for (const auto& e : std::filesystem::directory_iterator(DIVIZEV_XM_CORPUS)) {
+    // The real modules when they have been fetched; the fixture below always.
+    std::error_code error;
+    for (const auto& e : std::filesystem::directory_iterator(DIVIZEV_XM_CORPUS, error)) {
         if (e.path().extension() == ".xm") out.push_back(readFile(e.path()));
     }
     xmw::Module m = fx::song(3, 8);

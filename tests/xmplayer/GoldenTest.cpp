@@ -1,4 +1,4 @@
-// Golden renders: the first 10 s of every module of the shared corpus, hashed.
+// Golden renders: the first 10 s of every module of the XM corpus, hashed.
 //
 // Why these hashes are trusted: every corpus module was rendered to the end
 // with xmrender and with Debian's xmp 4.1.0 (`xmp -q --norc -d wav -f 48000
@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "tests/support/XmCorpus.h"
 #include "xmplayer/Offline.h"
 
 namespace {
@@ -37,7 +38,9 @@ struct Golden {
 class GoldenRender : public ::testing::TestWithParam<Golden> {};
 
 TEST_P(GoldenRender, FirstTenSecondsHashAsReviewed) {
-    const std::string path = std::string(DIVIZEV_XM_CORPUS) + "/" + GetParam().file;
+    if (const std::string why = corpus::unavailable(GetParam().file); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string path = corpus::path(GetParam().file);
     // The same bits with the processor's wide loops and with the scalar loops.
     for (bool wide : {true, false}) {
         const bool previous = xm::useWideMixing(wide);
@@ -65,9 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Golden{"vor__mph.xm", 0x23044ca2f0d76a05}),
     [](const auto& info) {
         std::string name = info.param.file;
-        name = name.substr(0, name.find("__"));
+        name = name.substr(0, name.rfind(".xm"));
         for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name + "_" + std::to_string(info.index);
+        return name;
     });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "tests/xmplayer/Fixture.h"
 
@@ -43,8 +44,8 @@ TEST(Loader, HeaderFieldsAndInitialSongState) {
     EXPECT_EQ(c.song.globalVolume, 64);
     EXPECT_EQ(c.song.flags & 1, 0);
     EXPECT_EQ(c.song.instrumentCount, 1);
-    EXPECT_EQ(c.nextOrder.load(), 0);
-    EXPECT_EQ(c.nextRow.load(), 0);
+    EXPECT_EQ(xm::NextJump::Unpack(c.nextJump.load()).order, 0);
+    EXPECT_EQ(xm::NextJump::Unpack(c.nextJump.load()).row, 0);
     EXPECT_EQ(c.channels[0].voice, &c.voices[0]);
 }
 
@@ -208,12 +209,15 @@ TEST(Loader, FourBitPackedSamplesDecodeThroughTheirTable) {
     for (int8_t t : table) b.push_back(static_cast<uint8_t>(t));
     b.push_back(0x21);  // +1, +2
     b.push_back(0x83);  // +4, -1
-    b.push_back(0x0F);  // -128, +0 (the sixth lands in the first guard place)
+    b.push_back(0x0F);  // -128, +0 (a sixth value the sample does not have)
     xm::OfflinePlayer p;
     ASSERT_TRUE(fx::load(p, b));
     const int16_t* d = p.State().instruments[0].samples[0]->data;
-    EXPECT_EQ(std::vector<int16_t>(d, d + 6),
-              (std::vector<int16_t>{256, 768, 1792, 1536, -31232, -31232}));
+    // Unlooped: the three guard places after the end are 0, like those of
+    // an unpacked sample, so the sound fades to 0 instead of ending on the
+    // packed bytes that were decoded in place.
+    EXPECT_EQ(std::vector<int16_t>(d, d + 8),
+              (std::vector<int16_t>{256, 768, 1792, 1536, -31232, 0, 0, 0}));
 }
 
 TEST(Loader, InstrumentFieldsEnvelopesAndFadeOut) {
@@ -306,25 +310,188 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"headerSizeBeyondFile", [](auto& b) { fx::put32(b, 60, 0x7FFFFFFF); }},
         FailureCase{"rows0WithData", [](auto& b) { fx::put16(b, fx::firstPattern(b) + 5, 0); }},
         FailureCase{"rows257WithData", [](auto& b) { fx::put16(b, fx::firstPattern(b) + 5, 257); }},
-        FailureCase{"packedSizeBeyondFile",
-                    [](auto& b) { fx::put16(b, fx::firstPattern(b) + 7, 0xFFFF); }},
         FailureCase{"seventeenSamples", [](auto& b) { b[fx::instrumentOffset(b) + 27] = 17; }},
         FailureCase{"sampleHeader41",
                     [](auto& b) { fx::put32(b, fx::instrumentOffset(b) + 29, 41); }},
         FailureCase{"instrumentHeader28",
                     [](auto& b) { fx::put32(b, fx::instrumentOffset(b), 28); }},
-        FailureCase{"instrumentHeaderBeyondFile",
-                    [](auto& b) { fx::put32(b, fx::instrumentOffset(b), 1u << 30); }},
         FailureCase{"sampleOf4194304",
                     [](auto& b) { fx::put32(b, fx::sampleHeader(b), 2 * 4194304); }},
         FailureCase{"sampleLengthWraps",
                     [](auto& b) { fx::put32(b, fx::sampleHeader(b), 0xFFFFFFFF); }},
-        FailureCase{"sampleDataBeyondFile",
-                    [](auto& b) { fx::put32(b, fx::sampleHeader(b), 2 * 1500); }},
         FailureCase{"endsInSongHeader", [](auto& b) { b.resize(300); }},
-        FailureCase{"endsInPatternHeader", [](auto& b) { b.resize(fx::firstPattern(b) + 5); }},
-        FailureCase{"endsInSampleHeader", [](auto& b) { b.resize(fx::sampleHeader(b) + 20); }},
         FailureCase{"empty", [](auto& b) { b.clear(); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Files cut short -------------------------------------------------------
+
+// Two patterns (the second with a note on each row) and an unlooped 8-bit
+// sample of 100 distinct values, the last part of the file.
+xmw::Module cutFixture() {
+    xmw::Module m = fx::song(2, 4);
+    m.patterns.resize(2, m.patterns[0]);
+    m.order = {0, 1};
+    for (int r = 0; r < 4; ++r) fx::cell(m, r, 0, 1) = {static_cast<uint8_t>(49 + r), 1, 0, 0, 0};
+    xmw::Sample s;
+    for (int i = 0; i < 100; ++i) s.data.push_back(static_cast<int16_t>(i % 50 - 25));
+    m.instruments[0].samples[0] = s;
+    return m;
+}
+
+uint64_t songFrames(const std::vector<uint8_t>& b) {
+    xm::OfflinePlayer p;
+    EXPECT_TRUE(fx::load(p, b, XM_STOP_AT_END));
+    p.SetStopAtLoop(true);
+    return p.MeasureLength(uint64_t{1} << 30);
+}
+
+size_t secondPattern(const std::vector<uint8_t>& b) {
+    const size_t first = fx::firstPattern(b);
+    return first + 9 + (b[first + 7] | b[first + 8] << 8);
+}
+
+TEST(Truncated, CutInSampleDataKeepsTheLengthAndTheSongAndSilencesTheRest) {
+    const std::vector<uint8_t> whole = xmw::writeXm(cutFixture());
+    std::vector<uint8_t> cut = whole;
+    cut.resize(whole.size() - 40);
+    xm::OfflinePlayer a, b;
+    ASSERT_TRUE(fx::load(a, whole));
+    ASSERT_TRUE(fx::load(b, cut));
+    EXPECT_EQ(a.State().missingBytes, 0u);
+    EXPECT_EQ(b.State().missingBytes, 40u);
+    EXPECT_TRUE(b.State().missingExact);
+    const xm::XmSample& full = *a.State().instruments[0].samples[0];
+    const xm::XmSample& part = *b.State().instruments[0].samples[0];
+    ASSERT_EQ(part.length, full.length);
+    EXPECT_EQ(std::vector<int16_t>(part.data, part.data + 60),
+              std::vector<int16_t>(full.data, full.data + 60));
+    EXPECT_EQ(std::vector<int16_t>(part.data + 60, part.data + 103), std::vector<int16_t>(43, 0));
+    EXPECT_EQ(songFrames(cut), songFrames(whole));
+}
+
+TEST(Truncated, CutInsideTheLastPatternKeepsTheCellsThatArePresent) {
+    std::vector<uint8_t> b = xmw::writeXm(cutFixture());
+    const size_t second = secondPattern(b);
+    const size_t packed = b[second + 7] | b[second + 8] << 8;
+    // Rows 0 and 1 of the second pattern: 2 x (a 3-byte cell and an empty one).
+    b.resize(second + 9 + 8);
+    xm::OfflinePlayer p;
+    ASSERT_TRUE(fx::load(p, b));
+    const xm::Context& c = p.State();
+    // The rest of the pattern and at least the shortest instrument header:
+    // the instrument's real size is unknown.
+    EXPECT_EQ(c.missingBytes, packed - 8 + 29);
+    EXPECT_FALSE(c.missingExact);
+    const xm::XmCell* cells = c.patterns[1].cells;
+    EXPECT_EQ(cells[0].note, 49);
+    EXPECT_EQ(cells[2].note, 50);
+    EXPECT_EQ(cells[4].note, 0);
+    EXPECT_EQ(cells[6].note, 0);
+    EXPECT_EQ(c.instruments[0].samples[0], nullptr);  // the instrument was never reached
+    EXPECT_EQ(songFrames(b), songFrames(xmw::writeXm(cutFixture())));
+}
+
+// Cuts, and sizes reaching beyond the end of the file: a module cut in its
+// last pattern's data, in sample data or between instruments plays what is
+// there and says how much is missing; one cut inside a header, or in a
+// pattern that others follow, is refused.
+struct CutCase {
+    const char* name;
+    void (*patch)(std::vector<uint8_t>&);
+    std::function<void(const xm::Context&)> check;  // null: the module is refused
+};
+
+class CutModule : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(CutModule, PlaysWhatIsThereOrIsRefused) {
+    std::vector<uint8_t> b = xmw::writeXm(cutFixture());
+    GetParam().patch(b);
+    xm::OfflinePlayer p;
+    if (!GetParam().check) {
+        EXPECT_FALSE(fx::load(p, b));
+        return;
+    }
+    ASSERT_TRUE(fx::load(p, b));
+    EXPECT_GT(p.State().missingBytes, 0u);
+    GetParam().check(p.State());
+    int16_t out[2 * 512];
+    EXPECT_EQ(p.Render(out, 512), 512u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loader, CutModule,
+    ::testing::Values(
+        CutCase{"lastPatternDataBeyondFile",
+                [](auto& b) { fx::put16(b, secondPattern(b) + 7, 0xFFFF); },
+                [](const xm::Context& c) {
+                    EXPECT_EQ(c.patterns[1].packedSize, 0xFFFF);
+                    EXPECT_EQ(c.patterns[1].cells[0].note, 49);
+                    EXPECT_FALSE(c.missingExact);
+                }},
+        CutCase{"endsBeforeTheInstrument", [](auto& b) { b.resize(fx::instrumentOffset(b)); },
+                [](const xm::Context& c) {
+                    EXPECT_EQ(c.instruments[0].samples[0], nullptr);
+                    EXPECT_EQ(c.patterns[1].cells[6].note, 52);
+                    EXPECT_EQ(c.missingBytes, 29u);  // at least the shortest header
+                    EXPECT_FALSE(c.missingExact);
+                }},
+        CutCase{"sampleDataBeyondFile", [](auto& b) { fx::put32(b, fx::sampleHeader(b), 1500); },
+                [](const xm::Context& c) {
+                    EXPECT_EQ(c.instruments[0].samples[0]->length, 1500u);
+                    EXPECT_EQ(c.missingBytes, 1400u);
+                    EXPECT_TRUE(c.missingExact);
+                }},
+        CutCase{"endsInAPatternOthersFollow", [](auto& b) { b.resize(fx::firstPattern(b) + 12); },
+                nullptr},
+        CutCase{"endsInPatternHeader", [](auto& b) { b.resize(secondPattern(b) + 5); }, nullptr},
+        CutCase{"endsInInstrumentHeader", [](auto& b) { b.resize(fx::instrumentOffset(b) + 100); },
+                nullptr},
+        CutCase{"instrumentHeaderBeyondFile",
+                [](auto& b) { fx::put32(b, fx::instrumentOffset(b), 1u << 30); }, nullptr},
+        CutCase{"endsInSampleHeader", [](auto& b) { b.resize(fx::sampleHeader(b) + 20); },
+                nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Memory bound ----------------------------------------------------------
+
+// A song header of `channels` channels, `patterns` stored patterns and
+// `instruments` instruments, followed by nothing.
+std::vector<uint8_t> songHeader(int channels, int patterns, int instruments) {
+    std::vector<uint8_t> b(336, 0);
+    fx::put32(b, 60, 276);
+    fx::put16(b, 64, 1);
+    fx::put16(b, 68, channels);
+    fx::put16(b, 70, patterns);
+    fx::put16(b, 72, instruments);
+    fx::put16(b, 76, 6);
+    fx::put16(b, 78, 125);
+    return b;
+}
+
+// Small files that describe a lot: none may take more than 64 MB plus 16
+// bytes per byte of the file, whether it loads or not.
+TEST(Loader, MemoryStaysBoundedByTheFileSize) {
+    std::vector<uint8_t> patterns = songHeader(64, 6600, 0);
+    for (int p = 0; p < 6600; ++p) {  // 256 rows of 64 channels from one byte each
+        for (uint8_t x : {9, 0, 0, 0, 0, 0, 1, 1, 0, 0x80}) patterns.push_back(x);
+    }
+    std::vector<uint8_t> samples = songHeader(1, 1, 1);
+    for (uint8_t x : {9, 0, 0, 0, 0, 0, 1, 0, 0}) samples.push_back(x);  // no cells
+    const size_t instrument = samples.size();
+    samples.resize(instrument + 263 + 16 * 40);
+    fx::put32(samples, instrument, 263);
+    samples[instrument + 27] = 16;
+    fx::put32(samples, instrument + 29, 40);
+    for (int s = 0; s < 16; ++s) {
+        const size_t h = instrument + 263 + 40 * s;
+        fx::put32(samples, h, 2 * 4194303);  // 16-bit, the longest allowed
+        samples[h + 14] = 0x10;
+    }
+    for (const auto& b : {patterns, samples}) {
+        xm::OfflinePlayer p;
+        fx::load(p, b);
+        EXPECT_LE(p.State().arena.Peak(), (size_t{64} << 20) + 16 * b.size()) << b.size();
+    }
+}
 
 }  // namespace

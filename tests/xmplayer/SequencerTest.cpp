@@ -3,6 +3,9 @@
 // song's order, restart and end.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "tests/xmplayer/Fixture.h"
 
 namespace {
@@ -253,6 +256,39 @@ TEST(Sequencer, PositionRecordsAndLevelsFollowTheSegments) {
     ASSERT_EQ(xm::renderSegment(c, slot), 1024u);
     EXPECT_EQ(c.records[2].levels.load(), 0u);
     EXPECT_EQ(c.playedTime.load(), 21u);  // paused: the song holds
+}
+
+// Another thread asks for order 2 (as xmSetOrder does) while the song runs
+// through orders 0 and 1 a row per tick. The song has no jumps, so every
+// change of order must start at row 0: a stale row of the new order would
+// show the sequencer taking the order without the row that came with it.
+TEST(Sequencer, AnOrderSetFromAnotherThreadAlwaysStartsAtRowZero) {
+    xmw::Module m = fx::song(1, 8);
+    m.speed = 1;
+    m.patterns.resize(3, m.patterns[0]);
+    m.order = {0, 1, 2};
+    m.restart = 0;
+    xm::OfflinePlayer p;
+    ASSERT_TRUE(fx::load(p, m));
+    xm::Context& c = p.State();
+    std::atomic<bool> done{false};
+    std::thread control([&] {
+        while (!done.load()) xm::requestOrder(c, 2);
+    });
+    int changes = 0, stale = 0;
+    int32_t order = c.song.order;
+    for (int t = 0; t < 200000; ++t) {
+        xm::runTick(c);
+        if (c.song.order != order) {
+            ++changes;
+            if (c.song.row != 0) ++stale;
+            order = c.song.order;
+        }
+    }
+    done.store(true);
+    control.join();
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(stale, 0);
 }
 
 }  // namespace

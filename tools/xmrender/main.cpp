@@ -125,6 +125,10 @@ int info(const char* path) {
     std::printf("bpm: %d\n", s.defaultBpm);
     const uint64_t frames = player.MeasureLength(MAX_SONG_FRAMES);
     std::printf("length: %.3f s\n", static_cast<double>(frames) / RATE);
+    const uint64_t missing = player.State().missingBytes;
+    if (missing > 0)
+        std::printf("truncated: %s%llu bytes missing\n",
+                    player.State().missingExact ? "" : "at least ", (unsigned long long)missing);
     return 0;
 }
 

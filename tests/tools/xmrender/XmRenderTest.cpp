@@ -90,6 +90,18 @@ TEST_F(XmRender, InfoPrintsOneKeyValueLineEach) {
     EXPECT_EQ(r.err, "");
 }
 
+TEST_F(XmRender, InfoOfAModuleCutInItsSampleDataSaysWhatIsMissing) {
+    const std::string whole = slurp(module());
+    const fs::path cut = dir / "cut.xm";
+    std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() - 150);
+    const Result r = run("--info " + cut.string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "title: Render me\nchannels: 2\npatterns: 1\ninstruments: 1\n"
+              "frequency table: linear\nspeed: 6\nbpm: 125\nlength: 1.920 s\n"
+              "truncated: 150 bytes missing\n");
+}
+
 TEST_F(XmRender, RendersTheSongOnceToItsEndOrLoopPoint) {
     for (bool jumpBack : {false, true}) {
         const fs::path wav = dir / "out.wav";
