@@ -1,7 +1,9 @@
 // The configuration table: lookups, odd lines, over-long keys and lines.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <ostream>
 #include <string>
@@ -94,6 +96,7 @@ TEST(Config, LineLongerThanTheBufferContinuesAsAFurtherEntry) {
     configClear();
 }
 
+#ifndef _WIN32
 // A directory, a FIFO (which would block an ordinary open) and a device
 // (which would never end) are reported like a missing file, with what they are.
 TEST(Config, UnreadableFileLogsAndKeepsTheEarlierTable) {
@@ -129,5 +132,6 @@ TEST(Config, UnreadableFileLogsAndKeepsTheEarlierTable) {
         EXPECT_EQ(configLookup("Width"), -1);
     }
 }
+#endif
 
 }  // namespace
