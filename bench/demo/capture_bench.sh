@@ -32,7 +32,7 @@ capture_fps() {
 printf '%-10s %12s %18s %18s\n' size "plain fps" "capture .mp4" "capture .mkv"
 for size in 640x480 1920x1080; do
   plain=$(DISPLAY=$display ./bench/demo/frame_bench "${size%x*}" "${size#*x}" overhead 4 |
-    sed -n 's/^[0-9]*x[0-9]* *overhead *filtered *\([0-9.]*\) fps.*/\1/p')
+    sed -n 's/^[0-9]*x[0-9]* *overhead *saving *\([0-9.]*\) fps.*/\1/p')
   mp4=$(capture_fps mp4 "$size")
   mkv=$(capture_fps mkv "$size")
   awk -v s="$size" -v p="$plain" -v a="$mp4" -v b="$mkv" \
