@@ -19,15 +19,7 @@ echo "screen $DISPLAY"
 cd "$dir"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$audio ./divizev >"$log" 2>"$out/stderr.log" &
 demo=$!
-# The clock starts right after the last asset is loaded.
-t0=
-for _ in $(seq 600); do
-  if grep -q 'vuz_logo_final_1024.tga loaded\|Cannot load data/images/vuz_logo_final_1024.tga' "$log" 2>/dev/null; then
-    t0=$(now); break
-  fi
-  kill -0 "$demo" 2>/dev/null || break
-  sleep 0.01
-done
+wait_for_assets 600 0.01
 [ -n "$t0" ] || { problem "divizev did not finish loading"; kill "$demo" "$xvfb" 2>/dev/null; cat "$log"; exit 1; }
 
 # The music's device opens with the 1000 ms cue (after xmPlay has loaded the

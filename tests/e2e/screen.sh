@@ -1,5 +1,5 @@
 # Shared by the end-to-end scripts (sourced): failure bookkeeping, a clock
-# against t0, and a private Xvfb screen.
+# against t0, a private Xvfb screen and the wait for the demo's assets.
 fail=0
 problem() { echo "FAIL: $*"; fail=1; }
 now() { date +%s.%N; }
@@ -13,4 +13,17 @@ open_screen() {
   for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.05; done
   [ -s "$out/display" ] || { echo "FAIL: Xvfb did not start"; kill "$xvfb"; exit 1; }
   export DISPLAY=:$(head -n1 "$out/display")
+}
+# wait_for_assets TRIES STEP: polls $log every STEP seconds, at most TRIES
+# times, until the demo has loaded its last asset (the clock starts right
+# after it) or process $demo has ended; sets t0 then, or leaves it empty.
+wait_for_assets() {
+  t0=
+  for _ in $(seq "$1"); do
+    if grep -q 'vuz_logo_final_1024.tga loaded\|Cannot load data/images/vuz_logo_final_1024.tga' "$log" 2>/dev/null; then
+      t0=$(now); return
+    fi
+    kill -0 "$demo" 2>/dev/null || return
+    sleep "$2"
+  done
 }

@@ -18,9 +18,8 @@ here=$(dirname "$(realpath "$0")")
 build=$(realpath "$1") host=$(realpath "$2") out=$3
 rm -rf "$out" && mkdir -p "$out" && out=$(realpath "$out")
 log=$out/divizev.log audio=$out/waveout.raw
-fail=0
-problem() { echo "FAIL: $*"; fail=1; }
-now() { date +%s.%N; }
+# shellcheck source=tests/e2e/screen.sh
+. "$here/../e2e/screen.sh"
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
 for tool in xmrender tests/e2e/e2echeck tests/windows/wavepace tests/windows/wavecompare; do
   [ -x "$host/$tool" ] || { echo "FAIL: $host/$tool is missing (build the Linux tools first)"; exit 1; }
@@ -28,11 +27,7 @@ done
 started=$(now)
 
 # --- a screen of our own, larger than the window -----------------------------
-Xvfb -displayfd 6 -screen 0 1024x768x24 -nolisten tcp -noreset 6>"$out/display" >"$out/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.05; done
-[ -s "$out/display" ] || { echo "FAIL: Xvfb did not start"; kill "$xvfb"; exit 1; }
-export DISPLAY=:$(head -n1 "$out/display")
+open_screen 1024x768
 
 # --- the run, from a folder that has no data/ ---------------------------------
 read -r want_w want_h < <(awk '$1 == "Width" { w = $2 } $1 == "Height" { h = $2 } END { print w, h }' "$build/divizev.ini")
@@ -40,14 +35,7 @@ cd "$out"
 WAVE_PACER=$host/tests/windows/wavepace WAVE_CAPTURE=$audio \
   WAVE_RATE=${WAVE_RATE:-96000} "$here/wine.sh" "$build" "$build/divizev.exe" >"$log" 2>"$out/stderr.log" &
 demo=$!
-t0=
-for _ in $(seq 1200); do
-  if grep -q 'vuz_logo_final_1024.tga loaded\|Cannot load data/images/vuz_logo_final_1024.tga' "$log" 2>/dev/null; then
-    t0=$(now); break
-  fi
-  kill -0 "$demo" 2>/dev/null || break
-  sleep 0.05
-done
+wait_for_assets 1200 0.05
 [ -n "$t0" ] || { problem "divizev.exe did not finish loading"; kill "$demo" "$xvfb" 2>/dev/null; cat "$log" "$out/stderr.log"; exit 1; }
 echo "divizev.exe loaded its assets $(since "$started") s after the start"
 
