@@ -63,15 +63,8 @@ kill "$xvfb"; wait "$xvfb" 2>/dev/null
 
 # --- checks ------------------------------------------------------------------
 [ "$status" = 0 ] || problem "exit status $status"
-expect_line() { grep -qxF -- "$1" "$log" || problem "log lacks the line '$1'"; }
-expect_line "Initializing the base"
-for f in meshes/divizev.bmesh meshes/ball.bmesh meshes/plane.bmesh; do expect_line "Loading mesh data/$f "; done
-for f in font2 uv_letters uv_boing uv_plane border arrow arrow2 vuz_logo_final_1024; do
-  expect_line "Loading image data/images/$f.tga "
-done
+check_run_log
 grep -q '^Error: Cannot load' "$log" && problem "an asset failed to load: $(grep '^Error: Cannot load' "$log")"
-[ "$(grep -c '^Exit$' "$log")" = 1 ] || problem "the exit line is not logged exactly once"
-[ "$(tail -n 3 "$log" | tr '\n' '|')" = "Exit|.|.|" ] || problem "the log does not end with the exit line"
 
 # About a second shorter than the run. The disk driver paces itself with
 # whole-millisecond sleeps per buffer: it runs a few per cent fast on an idle

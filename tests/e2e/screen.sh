@@ -1,5 +1,6 @@
 # Shared by the end-to-end scripts (sourced): failure bookkeeping, a clock
-# against t0, a private Xvfb screen and the wait for the demo's assets.
+# against t0, a private Xvfb screen, the wait for the demo's assets and the
+# check of the log lines every run of the demo writes.
 fail=0
 problem() { echo "FAIL: $*"; fail=1; }
 now() { date +%s.%N; }
@@ -26,4 +27,16 @@ wait_for_assets() {
     kill -0 "$demo" 2>/dev/null || return
     sleep "$2"
   done
+}
+# check_run_log: the start-up and asset lines of $log, and the exit line
+# written once at its very end.
+check_run_log() {
+  expect_line() { grep -qxF -- "$1" "$log" || problem "log lacks the line '$1'"; }
+  expect_line "Initializing the base"
+  for f in meshes/divizev.bmesh meshes/ball.bmesh meshes/plane.bmesh; do expect_line "Loading mesh data/$f "; done
+  for f in font2 uv_letters uv_boing uv_plane border arrow arrow2 vuz_logo_final_1024; do
+    expect_line "Loading image data/images/$f.tga "
+  done
+  [ "$(grep -c '^Exit$' "$log")" = 1 ] || problem "the exit line is not logged exactly once"
+  [ "$(tail -n 3 "$log" | tr '\n' '|')" = "Exit|.|.|" ] || problem "the log does not end with the exit line"
 }

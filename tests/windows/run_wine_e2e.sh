@@ -86,15 +86,8 @@ kill "$xvfb"; wait "$xvfb" 2>/dev/null
 [ "$status" = 0 ] || problem "exit status $status"
 tr -d '\r' <"$log" >"$out/divizev.lf.log"
 log=$out/divizev.lf.log
-expect_line() { grep -qxF -- "$1" "$log" || problem "log lacks the line '$1'"; }
-expect_line "Initializing the base"
-for f in meshes/divizev.bmesh meshes/ball.bmesh meshes/plane.bmesh; do expect_line "Loading mesh data/$f "; done
-for f in font2 uv_letters uv_boing uv_plane border arrow arrow2 vuz_logo_final_1024; do
-  expect_line "Loading image data/images/$f.tga "
-done
+check_run_log
 grep -q '^Error' "$log" && problem "errors in the log: $(grep '^Error' "$log")"
-[ "$(grep -c '^Exit$' "$log")" = 1 ] || problem "the exit line is not logged exactly once"
-[ "$(tail -n 3 "$log" | tr '\n' '|')" = "Exit|.|.|" ] || problem "the log does not end with the exit line"
 
 # --- what waveOut played --------------------------------------------------------
 # The capture ends when the pacer has written what the device took.
