@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <strings.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +43,11 @@ namespace {
 static_assert(std::endian::native == std::endian::little);
 constexpr int AUDIO_FRAME_BYTES = 4;
 constexpr uint32_t AUDIO_CHUNK_FRAMES = 48000;
+// Frames go to ffmpeg as blue, green, red and an unused byte: the layout
+// software OpenGL draws in, read back without converting a pixel.
+constexpr size_t CAPTURE_PIXEL_BYTES = 4;
+// How far ffmpeg runs below the demo's priority (see Encoder::Start).
+constexpr int ENCODER_NICENESS = 10;
 
 const char* const USAGE =
     "usage: divizev --capture OUT [--size WxH] [--fps N] [--seconds S]\n"
@@ -181,18 +187,21 @@ bool writeSoundTrack(int fd, const ShowPlan& plan, int32_t fps, std::string& err
 // ---- Encoder -----------------------------------------------------------------
 
 // ffmpeg's options for the output, by format, separated by single spaces.
-// .mp4: H.264 in yuv420p converted with the BT.709 matrix in the limited
-// range and stated so in the stream, as players expect of HD video; AAC.
+// .mp4: H.264 at a quality that shows no loss (crf 16) from x264's second
+// fastest preset: the slower presets cost more frames per second than they
+// save in size. The frames are converted to yuv420p with the BT.709 matrix
+// in the limited range and stated so in the stream, as players expect of HD
+// video; AAC.
 const char* const MP4_OPTIONS =
     "-vf vflip,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p "
-    "-c:v libx264 -preset veryfast -crf 16 "
+    "-c:v libx264 -preset superfast -crf 16 "
     "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv "
     "-c:a aac -b:a 192k -movflags +faststart -f mp4";
 // .mkv: FFV1 in RGB, every frame a key frame, four slices; FLAC.
 const char* const MKV_OPTIONS = "-vf vflip -c:v ffv1 -level 3 -g 1 -slices 4 -c:a flac -f matroska";
 
-// The ffmpeg program, fed raw RGB frames (bottom row first, as OpenGL reads
-// them) through a pipe and the raw sound track from a file. It runs in its
+// The ffmpeg program, fed raw frames of 4 bytes a pixel in blue, green, red,
+// unused order (bottom row first, as OpenGL reads them) through a pipe and the raw sound track from a file. It runs in its
 // own process group, so Ctrl+C reaches only divizev, which then closes the
 // pipe and lets ffmpeg finish the file.
 class Encoder {
@@ -230,7 +239,7 @@ bool Encoder::Start(const CaptureOptions& options, int32_t width, int32_t height
         "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
         // Input 0: the frames. ffmpeg reads each input on a thread of its
         // own into a queue, so it takes the next frame while it encodes.
-        "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate", rate, "-i",
+        "-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size", size, "-framerate", rate, "-i",
         "pipe:0",
         // Input 1: the sound track.
         "-f", "s16le", "-ar", std::to_string(CAPTURE_AUDIO_RATE), "-ac", "2", "-i", audioPath,
@@ -287,6 +296,16 @@ bool Encoder::Start(const CaptureOptions& options, int32_t width, int32_t height
         return false;
     }
     pipeFd = fds[1];
+    // Software OpenGL splits each frame among threads that all wait for the
+    // slowest, so an encoder competing at equal priority stalls the drawing
+    // of every frame. Below it, ffmpeg takes the time the drawing leaves and
+    // the pipe holds the demo back whenever ffmpeg falls behind. (Its threads
+    // start after it has loaded its libraries and inherit the priority.)
+    errno = 0;
+    const int own = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0) {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(pid), std::min(own + ENCODER_NICENESS, 19));
+    }
     return true;
 }
 
@@ -434,10 +453,32 @@ struct Session {
     Encoder encoder;
     std::unique_ptr<Progress> progress;
     PlatformFactory makeRealPlatform = nullptr;
+    std::vector<uint8_t> frame;  // the frame read back, width x height x 4 bytes
     uint64_t framesDone = 0;
     std::string failure;  // why the capture stopped early, empty when it did not
 };
 Session* session = nullptr;
+
+// Reads the finished frame into s.frame as BGRX, bottom row first: straight
+// from the renderer where it can, else through ReadPixels' RGB.
+bool readFrame(Session& s) {
+    Renderer* renderer = baseRenderer();
+    if (renderer == nullptr) return false;
+    if (renderer->ReadFrameBgrx(s.frame.data(), s.width, s.height)) return true;
+    const Image* rgb = renderer->ReadPixels(0, 0, 0, 0);
+    if (rgb == nullptr || rgb->pixels == nullptr || rgb->width != s.width ||
+        rgb->height != s.height) {
+        return false;
+    }
+    const size_t pixels = size_t(s.width) * size_t(s.height);
+    for (size_t i = 0; i < pixels; ++i) {
+        s.frame[4 * i + 0] = rgb->pixels[3 * i + 2];
+        s.frame[4 * i + 1] = rgb->pixels[3 * i + 1];
+        s.frame[4 * i + 2] = rgb->pixels[3 * i + 0];
+        s.frame[4 * i + 3] = 0xFF;
+    }
+    return true;
+}
 
 // The real platform behind the capture clock: the window is never
 // fullscreen, and each finished frame is read back and handed to the
@@ -456,16 +497,13 @@ private:
 
 void CapturePlatform::OnPresent() {
     Session& s = *session;
-    Renderer* renderer = baseRenderer();
-    const Image* frame = renderer != nullptr ? renderer->ReadPixels(0, 0, 0, 0) : nullptr;
-    if (frame == nullptr || frame->pixels == nullptr || frame->width != s.width ||
-        frame->height != s.height) {
+    if (!readFrame(s)) {
         s.failure = "the frame read back is not " + std::to_string(s.width) + "x" +
                     std::to_string(s.height) + " pixels";
         baseRequestQuit();
         return;
     }
-    if (!s.encoder.Write(frame->pixels, size_t(s.width) * size_t(s.height) * 3)) {
+    if (!s.encoder.Write(s.frame.data(), s.frame.size())) {
         s.failure = "ffmpeg stopped taking frames";
         baseRequestQuit();
         return;
@@ -669,6 +707,7 @@ int captureMain(const std::vector<std::string>& args, PlatformFactory makePlatfo
     // The demo itself, from divizev.ini to shutdown, on the capture clock.
     {
         s.progress = std::make_unique<Progress>(s.plan.frames);
+        s.frame.assign(size_t(s.width) * size_t(s.height) * CAPTURE_PIXEL_BYTES, 0);
         s.makeRealPlatform = makePlatform;
         session = &s;
         musicCue = MusicCue();

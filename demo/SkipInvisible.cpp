@@ -50,6 +50,9 @@ public:
     Image* ReadPixels(int x, int y, int width, int height) override {
         return inner_->ReadPixels(x, y, width, height);
     }
+    bool ReadFrameBgrx(uint8_t* out, int width, int height) override {
+        return inner_->ReadFrameBgrx(out, width, height);
+    }
     void DrawText(int x, int y, const char* format, ...) override {
         char text[256];
         va_list args;

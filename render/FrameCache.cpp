@@ -253,6 +253,10 @@ public:
         stopHolding();
         return inner_->ReadPixels(x, y, width, height);
     }
+    bool ReadFrameBgrx(uint8_t* out, int width, int height) override {
+        stopHolding();
+        return inner_->ReadFrameBgrx(out, width, height);
+    }
     void DrawText(int x, int y, const char* format, ...) override {
         char text[256];
         va_list args;

@@ -326,3 +326,16 @@ Image* GLRenderer::ReadPixels(int x, int y, int w, int h) {
     glReadPixels(x, y, w, h, GL_RGB, GL_UNSIGNED_BYTE, screenImage->pixels);
     return screenImage;
 }
+
+bool GLRenderer::ReadFrameBgrx(uint8_t* out, int w, int h) {
+#ifndef GL_BGRA_EXT
+    constexpr GLenum GL_BGRA_EXT = 0x80E1;
+#endif
+    if (out == nullptr || w != width || h != height || w <= 0 || h <= 0) return false;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, w, h, GL_BGRA_EXT, GL_UNSIGNED_BYTE, out);
+    // An OpenGL without the BGRA layout refuses the format and writes nothing.
+    return glGetError() == GL_NO_ERROR;
+}

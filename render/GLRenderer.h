@@ -42,6 +42,7 @@ public:
     void SetPerspective(float fovDegrees, float aspect, float zNear, float zFar) override;
     void SetCamera(Camera* camera) override;
     Image* ReadPixels(int x, int y, int width, int height) override;
+    bool ReadFrameBgrx(uint8_t* out, int width, int height) override;
     void DrawText(int x, int y, const char* format, ...) override
         __attribute__((format(printf, 4, 5)));
     void SetKeepAspect(bool on) override;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/Scene.h"
@@ -49,6 +50,12 @@ public:
     // Reads a region (0 width/height: the whole drawable) as packed RGB rows,
     // bottom row first, into the renderer's screen image and returns it.
     virtual Image* ReadPixels(int x, int y, int width, int height) = 0;
+    // The whole drawable, when it is width x height, into `out`: 4 bytes a
+    // pixel in blue, green, red, unused order, bottom row first. Software
+    // OpenGL keeps its frames in that layout, so this read is a copy where
+    // ReadPixels converts every pixel; the video capture reads each frame
+    // so. False, with `out` untouched, where the renderer cannot.
+    virtual bool ReadFrameBgrx(uint8_t* /*out*/, int /*width*/, int /*height*/) { return false; }
     // printf-style text drawn with the built-in font; cut at 255 characters.
     virtual void DrawText(int x, int y, const char* format, ...) = 0;
     // Before Init: on composes every frame, 3D and 2D, in the largest centred

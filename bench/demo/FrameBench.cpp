@@ -3,14 +3,17 @@
 // and the time from start-up to the first presented frame. A scripted clock
 // takes the timeline where it is wanted at once. Run it from the folder that
 // holds data/ (the build dir), on a display (Xvfb for software OpenGL).
-//   frame_bench WIDTH HEIGHT overhead|greeting [SECONDS] [--all-draws|--no-cache]
+//   frame_bench WIDTH HEIGHT overhead|greeting|show [SECONDS] [--all-draws|--no-cache]
 //       [--stretch]
+// show plays the first SECONDS of the show itself at 60 frames a second of
+// show time, the frames a capture of that length draws, as fast as it can.
 // --all-draws leaves out the filter of invisible draws and the frame cache,
 // --no-cache only the frame cache, for comparison; --stretch turns
 // keep-aspect off.
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +51,7 @@ bool allDraws = false;
 bool noCache = false;
 
 constexpr uint64_t CLOCK_ORIGIN = 1000000;  // the scripted clock at start-up
+constexpr long SHOW_FPS = 60;               // the step of the show scene
 
 Platform* makePlatform() {
     scripted = new BenchPlatform(createSdlPlatform());
@@ -100,7 +104,7 @@ int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(
             stderr,
-            "usage: frame_bench WIDTH HEIGHT overhead|greeting [SECONDS] [--all-draws|--no-cache] "
+            "usage: frame_bench WIDTH HEIGHT overhead|greeting|show [SECONDS] [--all-draws|--no-cache] "
             "[--stretch]\n");
         return 2;
     }
@@ -131,13 +135,16 @@ int main(int argc, char** argv) {
     if (scene == "greeting") t = reachGreetingPage(demo);
     // Warm-up, then the measured run; the clock creeps 1 ms a frame so the
     // scene stays where it is (the overhead camera still moves).
-    for (int i = 0; i < 10; ++i) frameAt(demo, t++);
+    // The show starts where start-up left it, with no warm-up.
+    const bool show = scene == "show";
+    for (int i = 0; i < 10 && !show; ++i) frameAt(demo, t++);
     long frames = 0;
     const double cpuBegin = cpuSeconds();
     const Clock::time_point begin = Clock::now();
     double elapsed = 0;
-    while (elapsed < seconds) {
-        frameAt(demo, t++);
+    const long showFrames = std::lround(seconds * SHOW_FPS);
+    while (show ? frames < showFrames : elapsed < seconds) {
+        frameAt(demo, show ? frames * 1000 / SHOW_FPS : t++);
         ++frames;
         elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
     }

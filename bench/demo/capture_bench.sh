@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Capture speed: frames per second of `divizev --capture` to .mp4 and .mkv at
 # 640x480 and 1920x1080, against the demo's own frame rate at the same size
-# (frame_bench on a private Xvfb screen, in the overhead scene that the first
-# seconds of a capture show). The capture draws off-screen; its rate counts
-# from the first frame to the finished file.
+# over the same frames (frame_bench's show scene on a private Xvfb screen:
+# the first SECONDS of the show at 60 frames a second, drawn as fast as it
+# can). The capture draws off-screen; its rate counts from the first frame to
+# the finished file.
 #   bench/demo/capture_bench.sh [BUILD_DIR] [SECONDS] [--whole]
 # SECONDS of demo per capture (default 8); --whole also times the whole
 # default length at 1920x1080 to .mp4 (several minutes).
@@ -31,8 +32,8 @@ capture_fps() {
 
 printf '%-10s %12s %18s %18s\n' size "plain fps" "capture .mp4" "capture .mkv"
 for size in 640x480 1920x1080; do
-  plain=$(DISPLAY=$display ./bench/demo/frame_bench "${size%x*}" "${size#*x}" overhead 4 |
-    sed -n 's/^[0-9]*x[0-9]* *overhead *saving *\([0-9.]*\) fps.*/\1/p')
+  plain=$(DISPLAY=$display ./bench/demo/frame_bench "${size%x*}" "${size#*x}" show "$seconds" |
+    sed -n 's/^[0-9]*x[0-9]* *show *saving *\([0-9.]*\) fps.*/\1/p')
   mp4=$(capture_fps mp4 "$size")
   mkv=$(capture_fps mkv "$size")
   awk -v s="$size" -v p="$plain" -v a="$mp4" -v b="$mkv" \

@@ -785,4 +785,37 @@ TEST_F(GlRendererTest, ReadPixelsIsTightlyPackedBottomRowFirstAndStaysInTheDrawa
     EXPECT_EQ(corner->pixels[1], 0);
 }
 
+TEST_F(GlRendererTest, ReadFrameBgrxHoldsTheSamePixelsAsReadPixelsAndOnlyForTheWholeDrawable) {
+    // Four clear colours in the four quarters, so a swapped channel, a
+    // flipped row order or a shifted row shows.
+    glEnable(GL_SCISSOR_TEST);
+    const float colours[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0.5f, 0.25f}};
+    for (int q = 0; q < 4; ++q) {
+        glClearColor(colours[q][0], colours[q][1], colours[q][2], 1);
+        glScissor((q % 2) * W / 2, (q / 2) * H / 2, W / 2, H / 2);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+
+    std::vector<uint8_t> bgrx(size_t(W) * H * 4, 7);
+    ASSERT_TRUE(r().ReadFrameBgrx(bgrx.data(), W, H));
+    const Image* rgb = r().ReadPixels(0, 0, 0, 0);
+    ASSERT_EQ(rgb->width, W);
+    ASSERT_EQ(rgb->height, H);
+    size_t differing = 0;
+    for (size_t i = 0; i < size_t(W) * H; ++i) {
+        differing += bgrx[4 * i] != rgb->pixels[3 * i + 2] ||
+                     bgrx[4 * i + 1] != rgb->pixels[3 * i + 1] ||
+                     bgrx[4 * i + 2] != rgb->pixels[3 * i];
+    }
+    EXPECT_EQ(differing, 0u);
+
+    // Any other size is refused and the buffer is left alone.
+    std::vector<uint8_t> other(size_t(W) * H * 4, 7);
+    EXPECT_FALSE(r().ReadFrameBgrx(other.data(), W / 2, H));
+    EXPECT_FALSE(r().ReadFrameBgrx(other.data(), W, H + 1));
+    EXPECT_FALSE(r().ReadFrameBgrx(nullptr, W, H));
+    EXPECT_TRUE(std::all_of(other.begin(), other.end(), [](uint8_t b) { return b == 7; }));
+}
+
 }  // namespace
