@@ -6,9 +6,12 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <dlfcn.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "engine/Base.h"
 #include "engine/Log.h"
@@ -80,6 +83,23 @@ void messageBox(const char* text) {
     messageBoxHook(text, ERROR_CAPTION);
 }
 
+// Mesa's OpenGL driver, with the LLVM it links, takes 20 to 30 ms to map and
+// relocate when the first GL window is made, and SDL's connection to the
+// display takes about as long before that. This thread loads the driver file
+// meanwhile, on another core; the dynamic loader keeps the two apart, and
+// the window later finds the driver loaded (Mesa's drivers are one file
+// under several names, so whichever it picks). It shares nothing. Skipped
+// when the user points Mesa at other drivers; on a system whose GL is not
+// Mesa's it only costs the load.
+std::thread startLoadingGlDriver() {
+#ifdef DIVIZEV_MESA_DRIVER
+    if (std::getenv("LIBGL_DRIVERS_PATH") == nullptr) {
+        return std::thread([] { dlopen(DIVIZEV_MESA_DRIVER, RTLD_LAZY | RTLD_LOCAL); });
+    }
+#endif
+    return std::thread();
+}
+
 // Starts SDL's video and event subsystems once per process, on the X11
 // driver (an explicit SDL_VIDEODRIVER in the environment still wins).
 bool startVideo() {
@@ -88,7 +108,10 @@ bool startVideo() {
     SDL_SetHint(SDL_HINT_APP_NAME, WINDOW_CLASS);
     // SDL reads the X11 class name from its environment only.
     setenv("SDL_VIDEO_X11_WMCLASS", WINDOW_CLASS, 0);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::thread driverLoad = startLoadingGlDriver();
+    const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    if (driverLoad.joinable()) driverLoad.join();
+    if (started != 0) {
         logMessage("Error: Can't open the display: %s \n", SDL_GetError());
         return false;
     }
