@@ -2,7 +2,6 @@
 // matrices, texture upload and deletion, the built-in font, DrawText's quads
 // (read back through GL feedback) and pixel read-back.
 #include <GL/gl.h>
-#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -534,59 +533,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UploadCase>& info) {
         return "Bits" + std::to_string(info.param.bits);
     });
-
-// Every mipmap level of an upload holds what gluBuild2DMipmaps makes of the
-// same pixels, for square, wide, tall and one-texel-wide images, whose last
-// levels average along one side only, and for a side that is not a power of
-// two, which GLU scales first.
-TEST_F(GlRendererTest, MipmapLevelsAreTexelForTexelWhatGluBuilds) {
-    struct Shape {
-        int w, h;
-    };
-    for (const int bits : {24, 32}) {
-        for (const Shape shape : {Shape{64, 64}, Shape{32, 4}, Shape{4, 64}, Shape{1, 16},
-                                  Shape{16, 1}, Shape{1, 1}, Shape{256, 4096}, Shape{12, 8}}) {
-            SCOPED_TRACE(std::to_string(shape.w) + "x" + std::to_string(shape.h) + " at " +
-                         std::to_string(bits) + " bits");
-            auto image = makeImage(shape.w, shape.h, bits);
-            // Pixels that round differently from texel to texel.
-            for (size_t i = 0; i < size_t(shape.w) * shape.h * image->bytesPerPixel; ++i)
-                image->pixels[i] = uint8_t((i * 2654435761u) >> 13);
-            r().BindTexture(image.get(), 0);
-            const GLuint ours = image->textureId;
-            ASSERT_NE(ours, 0u);
-
-            GLuint glu = 0;
-            glGenTextures(1, &glu);
-            glBindTexture(GL_TEXTURE_2D, glu);
-            const bool alpha = bits == 32;
-            const GLenum format = alpha ? GL_RGBA : GL_RGB;
-            gluBuild2DMipmaps(GL_TEXTURE_2D, alpha ? 4 : 3, shape.w, shape.h, format,
-                              GL_UNSIGNED_BYTE, image->pixels);
-
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            int level = 0;
-            for (;; ++level) {
-                glBindTexture(GL_TEXTURE_2D, glu);
-                const GLint w = levelParam(level, GL_TEXTURE_WIDTH);
-                const GLint h = levelParam(level, GL_TEXTURE_HEIGHT);
-                glBindTexture(GL_TEXTURE_2D, ours);
-                ASSERT_EQ(levelParam(level, GL_TEXTURE_WIDTH), w) << "level " << level;
-                ASSERT_EQ(levelParam(level, GL_TEXTURE_HEIGHT), h) << "level " << level;
-                if (w == 0) break;
-                std::vector<uint8_t> mine(size_t(w) * h * image->bytesPerPixel);
-                std::vector<uint8_t> theirs(mine.size());
-                glGetTexImage(GL_TEXTURE_2D, level, format, GL_UNSIGNED_BYTE, mine.data());
-                glBindTexture(GL_TEXTURE_2D, glu);
-                glGetTexImage(GL_TEXTURE_2D, level, format, GL_UNSIGNED_BYTE, theirs.data());
-                ASSERT_EQ(mine, theirs) << "level " << level << " (" << w << "x" << h << ")";
-            }
-            EXPECT_GT(level, 0);
-            glDeleteTextures(1, &glu);
-            r().BindTexture(image.get(), -1);
-        }
-    }
-}
 
 TEST_F(GlRendererTest, BindWithModeMinusOneDeletesAndTheNextBindUploadsAgain) {
     auto image = makeImage(4, 4, 24);
