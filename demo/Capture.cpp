@@ -201,8 +201,8 @@ const char* const MP4_OPTIONS =
 const char* const MKV_OPTIONS = "-vf vflip -c:v ffv1 -level 3 -g 1 -slices 4 -c:a flac -f matroska";
 
 // The ffmpeg program, fed raw frames of 4 bytes a pixel in blue, green, red,
-// unused order (bottom row first, as OpenGL reads them) through a pipe and the raw sound track from a file. It runs in its
-// own process group, so Ctrl+C reaches only divizev, which then closes the
+// unused order (bottom row first, as OpenGL reads them) through a pipe and the raw sound track from
+// a file. It runs in its own process group, so Ctrl+C reaches only divizev, which then closes the
 // pipe and lets ffmpeg finish the file.
 class Encoder {
 public:
@@ -459,25 +459,10 @@ struct Session {
 };
 Session* session = nullptr;
 
-// Reads the finished frame into s.frame as BGRX, bottom row first: straight
-// from the renderer where it can, else through ReadPixels' RGB.
+// Reads the finished frame into s.frame as BGRX, bottom row first.
 bool readFrame(Session& s) {
     Renderer* renderer = baseRenderer();
-    if (renderer == nullptr) return false;
-    if (renderer->ReadFrameBgrx(s.frame.data(), s.width, s.height)) return true;
-    const Image* rgb = renderer->ReadPixels(0, 0, 0, 0);
-    if (rgb == nullptr || rgb->pixels == nullptr || rgb->width != s.width ||
-        rgb->height != s.height) {
-        return false;
-    }
-    const size_t pixels = size_t(s.width) * size_t(s.height);
-    for (size_t i = 0; i < pixels; ++i) {
-        s.frame[4 * i + 0] = rgb->pixels[3 * i + 2];
-        s.frame[4 * i + 1] = rgb->pixels[3 * i + 1];
-        s.frame[4 * i + 2] = rgb->pixels[3 * i + 0];
-        s.frame[4 * i + 3] = 0xFF;
-    }
-    return true;
+    return renderer != nullptr && renderer->ReadFrameBgrx(s.frame.data(), s.width, s.height);
 }
 
 // The real platform behind the capture clock: the window is never
@@ -498,8 +483,8 @@ private:
 void CapturePlatform::OnPresent() {
     Session& s = *session;
     if (!readFrame(s)) {
-        s.failure = "the frame read back is not " + std::to_string(s.width) + "x" +
-                    std::to_string(s.height) + " pixels";
+        s.failure = "cannot read the frame back as " + std::to_string(s.width) + "x" +
+                    std::to_string(s.height) + " pixels in BGRA order";
         baseRequestQuit();
         return;
     }

@@ -24,10 +24,10 @@
 #include "demo/SkipInvisible.h"
 #include "engine/Base.h"
 #include "platform/Platform.h"
+#include "platform/ScriptedClockPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "render/FrameCache.h"
 #include "render/GLRenderer.h"
-#include "platform/ScriptedClockPlatform.h"
 
 namespace {
 
@@ -102,10 +102,10 @@ int64_t reachGreetingPage(Demo& demo) {
 int main(int argc, char** argv) {
     const Clock::time_point start = Clock::now();
     if (argc < 4) {
-        std::fprintf(
-            stderr,
-            "usage: frame_bench WIDTH HEIGHT overhead|greeting|show [SECONDS] [--all-draws|--no-cache] "
-            "[--stretch]\n");
+        std::fprintf(stderr,
+                     "usage: frame_bench WIDTH HEIGHT overhead|greeting|show [SECONDS] "
+                     "[--all-draws|--no-cache] "
+                     "[--stretch]\n");
         return 2;
     }
     const int width = std::atoi(argv[1]), height = std::atoi(argv[2]);

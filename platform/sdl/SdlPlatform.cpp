@@ -5,7 +5,6 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
-
 #include <dlfcn.h>
 
 #include <csignal>
