@@ -107,6 +107,12 @@ bool startVideo() {
     SDL_SetHint(SDL_HINT_APP_NAME, WINDOW_CLASS);
     // SDL reads the X11 class name from its environment only.
     setenv("SDL_VIDEO_X11_WMCLASS", WINDOW_CLASS, 0);
+    // The demo reads keys and never text, but SDL opens an X input method,
+    // and libX11's parses the locale's whole Compose table for it (thousands
+    // of lines, 10 to 30 ms of the start-up). Key presses reach the demo the
+    // same without compose sequences, so the table is an empty file unless
+    // the user names one.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
     std::thread driverLoad = startLoadingGlDriver();
     const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
     if (driverLoad.joinable()) driverLoad.join();
