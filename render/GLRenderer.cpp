@@ -107,7 +107,9 @@ void GLRenderer::Init(int w, int h) {
     const float aspect = keepAspect ? FRAME_ASPECT : static_cast<float>(w) / static_cast<float>(h);
     SetPerspective(FOV_DEGREES, aspect, NEAR_PLANE, FAR_PLANE);
 
-    // A second Init replaces the images of the first.
+    // A second Init replaces the images of the first (and the font's upload
+    // below changes the binding anyway).
+    boundImage_ = nullptr;
     delete fontImage;
     fontImage = new Image();
     fontImage->SetSize(128, 64, 8);
@@ -135,6 +137,7 @@ void GLRenderer::EndFrame() {}
 
 void GLRenderer::DrawMesh(Mesh* mesh) {
     if (mesh == nullptr || mesh->vertCount <= 0 || mesh->verts == nullptr) return;
+    supplyTexels(boundImage_);
     const GLsizei stride = sizeof(MeshVert);
     glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
     glEnableClientState(GL_NORMAL_ARRAY);
@@ -154,6 +157,7 @@ void GLRenderer::DrawQuad(Vec4 rect, Vec4 texOrigin, Vec4 texSize) {
     const float u = texOrigin.x, v = texOrigin.y;
     const float du = texSize.x, dv = texSize.y;
     const float x = rect.x, y = rect.y;
+    supplyTexels(boundImage_);
     glBegin(GL_QUADS);
     glTexCoord2f(u, v);
     glVertex2f(x, y);
@@ -204,11 +208,18 @@ void GLRenderer::SetMaterial(Material* material) {
 }
 
 void GLRenderer::BindTexture(Image* image, int mode) {
+    boundImage_ = nullptr;
     if (image == nullptr) {
         glDisable(GL_TEXTURE_2D);
         return;
     }
-    if (image->textureId == 0) UploadTexture(image, true);
+    if (image->textureId == 0) {
+        if (texelsOnFirstDraw) {
+            if (nameTexture(image)) awaitingTexels_.push_back(image->textureId);
+        } else {
+            UploadTexture(image, true);
+        }
+    }
     if (image->textureId == 0) {
         glDisable(GL_TEXTURE_2D);
         return;
@@ -221,6 +232,7 @@ void GLRenderer::BindTexture(Image* image, int mode) {
     }
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, image->textureId);
+    boundImage_ = image;
 }
 
 void GLRenderer::SetLight(int index, Light* light) {
@@ -313,6 +325,7 @@ void GLRenderer::SetCamera(Camera* camera) {
 
 Image* GLRenderer::ReadPixels(int x, int y, int w, int h) {
     if (screenImage == nullptr) return nullptr;
+    supplyTexels(screenImage);  // a texture of the screen image keeps the pixels it was bound with
     if (w == 0) w = width;
     if (h == 0) h = height;
     // The region is cut to the drawable, so the packed rows never outgrow the

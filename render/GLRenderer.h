@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "render/Renderer.h"
 
@@ -54,7 +55,24 @@ public:
     // Deletes the image's texture if it has one; textureId is left as it is.
     void DeleteTexture(Image* image);
 
+    // On (the default), BindTexture gives a new image its texture name and
+    // logs the upload at once but hands the texels to GL only before the
+    // first draw while the texture is bound: the timeline binds large
+    // pictures long before they show (the invisible-draw filter drops those
+    // draws), and building their mipmap chains was the dearest part of the
+    // first frame. Every pixel drawn is the same while an image's pixels stay
+    // as they were at its first bind, which callers keep already: a texture
+    // never followed its image. Off uploads at the first bind, as the plain
+    // call stream does.
+    bool texelsOnFirstDraw = true;
+
 private:
+    std::vector<uint32_t> awaitingTexels_;  // names still waiting for their texels
+    Image* boundImage_ = nullptr;           // the image of the last BindTexture, or null
+
+    bool nameTexture(Image* image);
+    void storeTexels(Image* image, bool repeat);
+    void supplyTexels(Image* image);
     void clearBars();
 };
 

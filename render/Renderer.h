@@ -31,7 +31,8 @@ public:
     virtual void End2D() = 0;
     // null applies the default material.
     virtual void SetMaterial(Material* material) = 0;
-    // Binds (uploading on first use), unbinds (null) or deletes (mode -1).
+    // Binds (uploading on first use: the texels may follow, before the first
+    // draw that can sample them), unbinds (null) or deletes (mode -1).
     virtual void BindTexture(Image* image, int mode) = 0;
     // Enables light `index` (0..7) with the record's values; null disables it.
     virtual void SetLight(int index, Light* light) = 0;

@@ -7,8 +7,9 @@
 //       [--stretch]
 // show plays the first SECONDS of the show itself at 60 frames a second of
 // show time, the frames a capture of that length draws, as fast as it can.
-// --all-draws leaves out the filter of invisible draws and the frame cache,
-// --no-cache only the frame cache, for comparison; --stretch turns
+// --all-draws leaves out the filter of invisible draws and the frame cache
+// and uploads each texture at its first bind, --no-cache leaves out only the
+// frame cache, for comparison; --stretch turns
 // keep-aspect off.
 #include <sys/resource.h>
 
@@ -59,8 +60,11 @@ Platform* makePlatform() {
     return scripted;
 }
 Renderer* makeRenderer() {
-    Renderer* gl = createGlRenderer();
-    if (allDraws) return gl;
+    auto* gl = new GLRenderer();
+    if (allDraws) {
+        gl->texelsOnFirstDraw = false;  // textures upload at their first bind, as specified
+        return gl;
+    }
     return createSkipInvisibleRenderer(noCache ? gl : createFrameCacheRenderer(gl));
 }
 int noMusic(const void*, int32_t, uint32_t) {

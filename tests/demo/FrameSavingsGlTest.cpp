@@ -1,6 +1,8 @@
 // The savings on real OpenGL (Mesa under Xvfb): frames of the demo drawn
-// through the invisible-draw filter and the frame cache are the same, pixel
-// for pixel, as frames drawn with every call, across the timeline:
+// through the invisible-draw filter and the frame cache, with texels handed
+// to GL at a texture's first draw, are the same, pixel for pixel, as frames
+// drawn with every call and every texture uploaded at its first bind, across
+// the timeline:
 // transparent overlays in the first scenes, the cross-fade, and the greeting
 // pages with their fades, in a wide window with bars. Keep-aspect in a 4:3
 // window draws what the stretched frame draws.
@@ -16,11 +18,11 @@
 #include "engine/Base.h"
 #include "engine/resources/Image.h"
 #include "platform/Platform.h"
+#include "platform/ScriptedClockPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "render/FrameCache.h"
 #include "render/GLRenderer.h"
 #include "render/Renderer.h"
-#include "platform/ScriptedClockPlatform.h"
 
 namespace {
 
@@ -61,8 +63,11 @@ CapturingPlatform* capturing = nullptr;
 Platform* makePlatform() {
     return capturing = new CapturingPlatform(createSdlPlatform());
 }
+// Every call as specified: textures upload at their first bind.
 Renderer* makeAllCalls() {
-    return new CountingGlRenderer();
+    auto* gl = new CountingGlRenderer();
+    gl->texelsOnFirstDraw = false;
+    return gl;
 }
 Renderer* makeSaving() {
     return createSkipInvisibleRenderer(createFrameCacheRenderer(new CountingGlRenderer()));

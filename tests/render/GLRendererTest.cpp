@@ -489,7 +489,7 @@ struct UploadCase {
 
 class TextureUpload : public GlRendererTest, public ::testing::WithParamInterface<UploadCase> {};
 
-TEST_P(TextureUpload, FirstBindUploadsWithTheFormatFiltersAndRepeatAndLogsOnce) {
+TEST_P(TextureUpload, FirstBindNamesAndLogsTheFirstDrawUploadsWithTheFormatFiltersAndRepeat) {
     const UploadCase c = GetParam();
     auto image = makeImage(8, 4, c.bits);
     r().BindTexture(image.get(), 0);
@@ -497,6 +497,10 @@ TEST_P(TextureUpload, FirstBindUploadsWithTheFormatFiltersAndRepeatAndLogsOnce) 
     EXPECT_EQ(log.Messages(), std::vector<std::string>{
                                   "Texture " + std::to_string(image->textureId) + " uploaded!\n"});
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_EQ(getInt(GL_TEXTURE_BINDING_2D), static_cast<GLint>(image->textureId));
+    // The texels wait for the first draw with the texture bound.
+    EXPECT_EQ(levelParam(0, GL_TEXTURE_WIDTH), 0);
+    r().DrawQuad(Vec4(0, 0, 1, 1), Vec4(0, 0, 0), Vec4(1, 1, 0));
     EXPECT_EQ(getInt(GL_TEXTURE_BINDING_2D), static_cast<GLint>(image->textureId));
     EXPECT_EQ(levelParam(0, GL_TEXTURE_INTERNAL_FORMAT), c.internalFormat);
     EXPECT_EQ(levelParam(0, GL_TEXTURE_WIDTH), 8);
@@ -533,6 +537,95 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UploadCase>& info) {
         return "Bits" + std::to_string(info.param.bits);
     });
+
+// Solid-colour images, each drawn over the whole view: every draw shows the
+// colour of the image bound for it, wherever its texels were handed over.
+class DeferredTexels : public GlRendererTest {
+protected:
+    std::unique_ptr<Image> solid(uint8_t r, uint8_t g, uint8_t b) {
+        auto image = makeImage(4, 4, 24);
+        for (int i = 0; i < 16; ++i) {
+            image->pixels[3 * i] = r;
+            image->pixels[3 * i + 1] = g;
+            image->pixels[3 * i + 2] = b;
+        }
+        return image;
+    }
+    void SetUp() override {
+        GlRendererTest::SetUp();
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_LIGHTING);
+        glDisable(GL_DEPTH_TEST);
+        glColor4f(1, 1, 1, 1);
+        mesh.Allocate(6);
+        const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+        for (int i = 0; i < 6; ++i) {
+            mesh.verts[i].position = Vec4(corners[i][0], corners[i][1], 0);
+            mesh.verts[i].normal = Vec4(0, 0, 1);
+            mesh.verts[i].u = 0.5f;
+            mesh.verts[i].v = 0.5f;
+        }
+    }
+    std::array<int, 3> quadShows() {
+        r().DrawQuad(Vec4(-1, -1, 2, 2), Vec4(0, 0, 0), Vec4(1, 1, 0));
+        return pixelOf(r().ReadPixels(0, 0, 0, 0), W / 2, H / 2);
+    }
+    std::array<int, 3> meshShows() {
+        r().DrawMesh(&mesh);
+        return pixelOf(r().ReadPixels(0, 0, 0, 0), W / 2, H / 2);
+    }
+    Mesh mesh;
+};
+
+TEST_F(DeferredTexels, EveryDrawShowsTheBoundImageHoweverBindsAndDrawsInterleave) {
+    const std::array<int, 3> red = {255, 0, 0}, green = {0, 255, 0}, blue = {0, 0, 255};
+    auto redImage = solid(255, 0, 0), greenImage = solid(0, 255, 0), blueImage = solid(0, 0, 255);
+
+    // Bound without a draw, bound over, then drawn: by quad and by mesh.
+    r().BindTexture(redImage.get(), 0);
+    r().BindTexture(greenImage.get(), 0);
+    r().BindTexture(nullptr, 0);
+    r().BindTexture(redImage.get(), 0);
+    EXPECT_EQ(quadShows(), red);
+    r().BindTexture(greenImage.get(), 0);
+    EXPECT_EQ(meshShows(), green);
+
+    // Deleted before it was ever drawn, then bound again: a new name, drawn.
+    r().BindTexture(blueImage.get(), 0);
+    const GLuint firstBlue = blueImage->textureId;
+    r().BindTexture(blueImage.get(), -1);
+    EXPECT_FALSE(glIsTexture(firstBlue));
+    r().BindTexture(blueImage.get(), 0);
+    EXPECT_EQ(quadShows(), blue);
+    r().BindTexture(redImage.get(), 0);
+    EXPECT_EQ(meshShows(), red);
+    EXPECT_EQ(log.Messages().size(), 4u);  // red, green, blue twice
+}
+
+TEST_F(DeferredTexels, ReadPixelsKeepsTheScreenImageAsItWasBound) {
+    // A frame of red read into the screen image, bound as a texture, then a
+    // frame of green read over it: the texture still shows red.
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Image* screen = r().ReadPixels(0, 0, 0, 0);
+    r().BindTexture(screen, 0);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_EQ(r().ReadPixels(0, 0, 0, 0), screen);
+    EXPECT_EQ(quadShows(), (std::array<int, 3>{255, 0, 0}));
+}
+
+TEST_F(DeferredTexels, OffUploadsAtTheFirstBind) {
+    r().texelsOnFirstDraw = false;
+    auto image = solid(0, 0, 255);
+    r().BindTexture(image.get(), 0);
+    EXPECT_EQ(levelParam(0, GL_TEXTURE_WIDTH), 4);
+    EXPECT_EQ(levelParam(1, GL_TEXTURE_WIDTH), 2);
+    EXPECT_EQ(quadShows(), (std::array<int, 3>{0, 0, 255}));
+}
 
 TEST_F(GlRendererTest, BindWithModeMinusOneDeletesAndTheNextBindUploadsAgain) {
     auto image = makeImage(4, 4, 24);
