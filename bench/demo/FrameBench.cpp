@@ -9,8 +9,7 @@
 // show time, the frames a capture of that length draws, as fast as it can.
 // --all-draws leaves out the filter of invisible draws and the frame cache
 // and uploads each texture at its first bind, --no-cache leaves out only the
-// frame cache, for comparison; --stretch turns
-// keep-aspect off.
+// frame cache, for comparison; --stretch turns keep-aspect off.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -62,7 +61,7 @@ Platform* makePlatform() {
 Renderer* makeRenderer() {
     auto* gl = new GLRenderer();
     if (allDraws) {
-        gl->texelsOnFirstDraw = false;  // textures upload at their first bind, as specified
+        gl->texelsOnFirstDraw = false;  // each texture uploads at its first bind
         return gl;
     }
     return createSkipInvisibleRenderer(noCache ? gl : createFrameCacheRenderer(gl));

@@ -63,7 +63,7 @@ CapturingPlatform* capturing = nullptr;
 Platform* makePlatform() {
     return capturing = new CapturingPlatform(createSdlPlatform());
 }
-// Every call as specified: textures upload at their first bind.
+// Every call drawn, and each texture uploaded at its first bind.
 Renderer* makeAllCalls() {
     auto* gl = new CountingGlRenderer();
     gl->texelsOnFirstDraw = false;
