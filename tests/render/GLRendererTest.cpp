@@ -439,6 +439,16 @@ TEST_F(GlRendererTest, SetMatrixMultipliesOrLoadsIdentityInTheNamedStack) {
     expectMatrix(GL_MODELVIEW_MATRIX, IDENTITY);
 }
 
+// Two triangles covering the view under identity matrices, facing +z.
+void makeFullViewMesh(Mesh& mesh) {
+    mesh.Allocate(6);
+    const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+    for (int i = 0; i < 6; ++i) {
+        mesh.verts[i].position = Vec4(corners[i][0], corners[i][1], 0);
+        mesh.verts[i].normal = Vec4(0, 0, 1);
+    }
+}
+
 TEST_F(GlRendererTest, DrawMeshReadsTheInterleavedVerticesAndSkipsEmptyMeshes) {
     r().DrawMesh(nullptr);
     Mesh empty;
@@ -446,12 +456,7 @@ TEST_F(GlRendererTest, DrawMeshReadsTheInterleavedVerticesAndSkipsEmptyMeshes) {
 
     // Two triangles covering the view, drawn flat red.
     Mesh mesh;
-    mesh.Allocate(6);
-    const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
-    for (int i = 0; i < 6; ++i) {
-        mesh.verts[i].position = Vec4(corners[i][0], corners[i][1], 0);
-        mesh.verts[i].normal = Vec4(0, 0, 1);
-    }
+    makeFullViewMesh(mesh);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
@@ -560,14 +565,8 @@ protected:
         glDisable(GL_LIGHTING);
         glDisable(GL_DEPTH_TEST);
         glColor4f(1, 1, 1, 1);
-        mesh.Allocate(6);
-        const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
-        for (int i = 0; i < 6; ++i) {
-            mesh.verts[i].position = Vec4(corners[i][0], corners[i][1], 0);
-            mesh.verts[i].normal = Vec4(0, 0, 1);
-            mesh.verts[i].u = 0.5f;
-            mesh.verts[i].v = 0.5f;
-        }
+        makeFullViewMesh(mesh);
+        for (int i = 0; i < 6; ++i) mesh.verts[i].u = mesh.verts[i].v = 0.5f;
     }
     std::array<int, 3> quadShows() {
         r().DrawQuad(Vec4(-1, -1, 2, 2), Vec4(0, 0, 0), Vec4(1, 1, 0));
