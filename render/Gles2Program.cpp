@@ -11,7 +11,8 @@ namespace {
 // and one-sided lighting: the constant part of the colour (emission, the
 // scene's and every light's ambient term, all times the material) comes
 // ready from the CPU; each light adds its diffuse term and, facing it, its
-// specular term; the sum is clamped and carries the colour's alpha.
+// specular term; the sum carries the colour's alpha. Colours reach the
+// rasteriser clamped to [0, 1], lit or not.
 const char* const VERTEX_SOURCE = R"(
 attribute vec3 aPosition;
 attribute vec3 aNormal;
@@ -35,7 +36,7 @@ void main() {
     gl_Position = uProjection * eye;
     vTexCoord = aTexCoord;
     if (!uLighting) {
-        vColour = uColour;
+        vColour = clamp(uColour, 0.0, 1.0);
         return;
     }
     vec3 n = normalize(uNormalMatrix * aNormal);
@@ -52,7 +53,7 @@ void main() {
             if (facing > 0.0) sum += pow(facing, uShininess) * uLightSpecular[i];
         }
     }
-    vColour = vec4(clamp(sum, 0.0, 1.0), uConstantColour.a);
+    vColour = clamp(vec4(sum, uConstantColour.a), 0.0, 1.0);
 }
 )";
 
