@@ -90,6 +90,8 @@ void Gles2Renderer::Init(int w, int h) {
     fontImage->SetSize(128, 64, 8);
     if (fontImage->AllocatePixels() != nullptr) fontWriteImage(fontImage);
     UploadTexture(fontImage, false);
+    // As with OpenGL's state after Init: texturing on, the font bound.
+    if (fontImage->textureId != 0) boundImage_ = fontImage;
 
     width = w;
     height = h;
