@@ -18,7 +18,8 @@
 
 namespace {
 Renderer* createRenderer() {
-    return createSkipInvisibleRenderer(createFrameCacheRenderer(createGlRenderer()));
+    return createSkipInvisibleRenderer(
+        createFrameCacheRenderer(createGlRenderer(), createGlFramePicture()));
 }
 
 #ifndef _WIN32
@@ -38,8 +39,9 @@ int main(int argc, char** argv) {
 #ifndef _WIN32
         return captureMain({argv + 1, argv + argc}, createOffscreenPlatform, createRenderer);
 #else
-        std::fprintf(stderr, "divizev: takes no arguments here; video capture (--capture) is "
-                             "part of the Linux build\n");
+        std::fprintf(stderr,
+                     "divizev: takes no arguments here; video capture (--capture) is "
+                     "part of the Linux build\n");
         return 2;
 #endif
     }
