@@ -35,11 +35,14 @@ Renderer* createRenderer() {
 #ifndef _WIN32
     if (gles2Requested()) {
         logMessage("Renderer: OpenGL ES 2.0 shaders\n");
-        return createSkipInvisibleRenderer(createGles2Renderer());
+        auto* shaders = new Gles2Renderer();
+        return createSkipInvisibleRenderer(
+            createFrameCacheRenderer(shaders, createGles2FramePicture(shaders)));
     }
 #endif
     logMessage("Renderer: OpenGL 1.1\n");
-    return createSkipInvisibleRenderer(createFrameCacheRenderer(createGlRenderer()));
+    return createSkipInvisibleRenderer(
+        createFrameCacheRenderer(createGlRenderer(), createGlFramePicture()));
 }
 
 Platform* createPlatform() {
