@@ -26,13 +26,6 @@ constexpr float CLEAR_COLOUR[4] = {0.365f, 0.49f, 0.7009375f, 1.0f};
 constexpr float SCENE_AMBIENT = 0.2f;  // OpenGL's default light-model ambient, grey
 constexpr int QUAD_FLOATS = 5;         // x, y, z, s, t
 
-int clampSpan(int start, int& extent, int limit) {
-    const long long first = std::clamp<long long>(start, 0, limit);
-    const long long last = std::clamp<long long>(static_cast<long long>(start) + extent, 0, limit);
-    extent = last > first ? static_cast<int>(last - first) : 0;
-    return static_cast<int>(first);
-}
-
 }  // namespace
 
 Renderer* createGles2Renderer() {
@@ -348,14 +341,9 @@ void Gles2Renderer::Clear() {
 
 // Paints the window outside the frame black (see GLRenderer::clearBars).
 void Gles2Renderer::clearBars() {
-    const int32_t frameRight = frameX + frameWidth, frameTop = frameY + frameHeight;
-    const int32_t windowRight = windowX + windowWidth, windowTop = windowY + windowHeight;
-    const FrameArea bars[4] = {
-        {windowX, windowY, frameX - windowX, windowHeight},
-        {frameRight, windowY, windowRight - frameRight, windowHeight},
-        {windowX, windowY, windowWidth, frameY - windowY},
-        {windowX, frameTop, windowWidth, windowTop - frameTop},
-    };
+    FrameArea bars[4];
+    frameBars({windowX, windowY, windowWidth, windowHeight},
+              {frameX, frameY, frameWidth, frameHeight}, bars);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glEnable(GL_SCISSOR_TEST);
     for (const FrameArea& bar : bars) {
@@ -408,8 +396,8 @@ Image* Gles2Renderer::ReadPixels(int x, int y, int w, int h) {
     supplyTexels(screenImage);
     if (w == 0) w = width;
     if (h == 0) h = height;
-    x = clampSpan(x, w, width);
-    y = clampSpan(y, h, height);
+    x = clipSpan(x, w, width);
+    y = clipSpan(y, h, height);
     screenImage->SetSize(w, h, 24);
     if (screenImage->pixels == nullptr || w == 0 || h == 0) return screenImage;
     // ES guarantees RGBA bytes only: read those and pack them to RGB.
