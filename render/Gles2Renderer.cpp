@@ -321,7 +321,10 @@ std::vector<Mat4>& Gles2Renderer::currentStack() {
 }
 
 void Gles2Renderer::SetMatrix(Matrix4* matrix, int mode) {
-    if (mode != 0) matrixMode_ = mode;
+    // As glMatrixMode, a mode that is none of the three changes nothing.
+    if (mode == MATRIX_MODELVIEW || mode == MATRIX_PROJECTION || mode == MATRIX_TEXTURE) {
+        matrixMode_ = mode;
+    }
     Mat4& top = currentStack().back();
     if (matrix != nullptr) {
         Mat4 m;
