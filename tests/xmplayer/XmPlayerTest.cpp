@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/audio/Wait.h"
+#include "tests/support/Wait.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XmCorpus.h"
 #include "tools/writers/XmWriter.h"
