@@ -22,6 +22,7 @@ constexpr BYTE COLOUR_BITS = 24;
 constexpr BYTE DEPTH_BITS = 16;
 constexpr DWORD FULLSCREEN_BITS = 32;
 constexpr float WHEEL_NOTCH = 120.0f;  // WHEEL_DELTA: one notch of the wheel
+constexpr WORD PROGRAM_ICON = 1;       // the icon resource of the program's .rc
 
 // ---- Message box ---------------------------------------------------------
 
@@ -176,8 +177,18 @@ bool Win32Platform::registerClass() {
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = windowProcedure;
     windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));  // IDI_APPLICATION
-    windowClass.hIconSm = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));
+    // The program's own icon (resource 1) in the caption and the taskbar; the
+    // system's generic one for a program built without it.
+    const HINSTANCE program = GetModuleHandleA(nullptr);
+    windowClass.hIcon = static_cast<HICON>(
+        LoadImageA(program, MAKEINTRESOURCEA(PROGRAM_ICON), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageA(program, MAKEINTRESOURCEA(PROGRAM_ICON),
+                                                        IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), 0));
+    if (windowClass.hIcon == nullptr) {
+        windowClass.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));  // IDI_APPLICATION
+        windowClass.hIconSm = windowClass.hIcon;
+    }
     windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     windowClass.lpszClassName = WINDOW_CLASS;

@@ -9,6 +9,7 @@
 #include "tools/artgen/Glyphs.h"
 #include "tools/artgen/Meshes.h"
 #include "tools/artgen/Pictures.h"
+#include "tools/artgen/Png.h"
 #include "tools/writers/BmeshWriter.h"
 #include "tools/writers/IcoWriter.h"
 #include "tools/writers/TgaWriter.h"
@@ -59,9 +60,14 @@ int main(int argc, char** argv) {
     image("arrow2.tga", art::smallArrowPicture());
     image("vuz_logo_final_1024.tga", art::finalLogoPicture(sans, serif));
     if (argc == 4) {
-        // The sizes Explorer, the taskbar and the window caption ask for.
-        std::vector<tgaw::Picture> sizes;
-        for (int side : {16, 24, 32, 48, 64, 256}) sizes.push_back(art::iconPicture(side));
+        // The sizes Explorer, the taskbar and the window caption ask for;
+        // the largest as PNG, as Windows expects it.
+        std::vector<icow::IconImage> sizes;
+        for (int side : {16, 24, 32, 48, 64, 256}) {
+            const tgaw::Picture icon = art::iconPicture(side);
+            sizes.push_back(
+                {side, side == 256 ? art::encodePng(icon) : icow::encodeIconBitmap(icon)});
+        }
         if (!icow::writeIco(sizes, argv[3])) {
             std::fprintf(stderr, "artgen: cannot write %s\n", argv[3]);
             ok = false;

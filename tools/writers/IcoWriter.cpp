@@ -1,7 +1,5 @@
 // IcoWriter: the icon directory (a 6-byte header and a 16-byte entry per
-// image) followed by each image as a bitmap: a 40-byte info header whose
-// height counts the colour rows and the mask rows, the BGRA rows bottom
-// first, and an all-clear 1-bit mask (the alpha channel decides).
+// image, where a side of 256 is stored as 0) followed by the images' bytes.
 #include "tools/writers/IcoWriter.h"
 
 #include "tools/writers/FileOut.h"
@@ -22,68 +20,60 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
     put16(out, v & 0xFFFF);
     put16(out, v >> 16);
 }
-
-// Bytes of one row of the 1-bit mask, padded to whole 32-bit words.
-uint32_t maskRowBytes(int side) {
-    return static_cast<uint32_t>((side + 31) / 32 * 4);
-}
-
-uint32_t imageBytes(int side) {
-    const uint32_t pixels = static_cast<uint32_t>(side) * static_cast<uint32_t>(side);
-    return INFO_HEADER_BYTES + pixels * 4 + maskRowBytes(side) * static_cast<uint32_t>(side);
-}
 }  // namespace
 
-std::vector<uint8_t> encodeIco(const std::vector<tgaw::Picture>& pictures) {
-    if (pictures.empty() || pictures.size() > 0xFFFF) return {};
-    for (const tgaw::Picture& p : pictures) {
-        if (p.width != p.height || p.width < 1 || p.width > MAX_SIDE || p.bitsPerPixel != 32 ||
-            p.pixels.size() != static_cast<size_t>(p.width) * p.height * 4) {
-            return {};
+std::vector<uint8_t> encodeIconBitmap(const tgaw::Picture& p) {
+    if (p.width != p.height || p.width < 1 || p.width > MAX_SIDE || p.bitsPerPixel != 32 ||
+        p.pixels.size() != static_cast<size_t>(p.width) * p.height * 4) {
+        return {};
+    }
+    const uint32_t side = static_cast<uint32_t>(p.width);
+    const uint32_t maskRow = (side + 31) / 32 * 4;  // 1 bit a pixel, whole 32-bit words
+    std::vector<uint8_t> out;
+    put32(out, INFO_HEADER_BYTES);
+    put32(out, side);
+    put32(out, side * 2);  // the colour rows and the mask rows
+    put16(out, 1);         // planes
+    put16(out, 32);        // bits per pixel
+    put32(out, 0);         // uncompressed
+    put32(out, side * side * 4 + maskRow * side);
+    for (int k = 0; k < 4; ++k) put32(out, 0);  // resolution and palette: unused
+    for (int y = p.height - 1; y >= 0; --y) {
+        for (int x = 0; x < p.width; ++x) {
+            const uint8_t* rgba = p.At(x, y);
+            out.insert(out.end(), {rgba[2], rgba[1], rgba[0], rgba[3]});
         }
+    }
+    out.insert(out.end(), size_t{maskRow} * side, 0);
+    return out;
+}
+
+std::vector<uint8_t> encodeIco(const std::vector<IconImage>& images) {
+    if (images.empty() || images.size() > 0xFFFF) return {};
+    for (const IconImage& image : images) {
+        if (image.bytes.empty() || image.side < 1 || image.side > MAX_SIDE) return {};
     }
     std::vector<uint8_t> out;
     put16(out, 0);  // reserved
     put16(out, 1);  // an icon, not a cursor
-    put16(out, static_cast<uint32_t>(pictures.size()));
-    uint32_t offset = DIRECTORY_BYTES + ENTRY_BYTES * static_cast<uint32_t>(pictures.size());
-    for (const tgaw::Picture& p : pictures) {
-        const uint8_t side = static_cast<uint8_t>(p.width == MAX_SIDE ? 0 : p.width);  // 0 = 256
-        out.push_back(side);
-        out.push_back(side);
-        out.push_back(0);  // no palette
-        out.push_back(0);  // reserved
-        put16(out, 1);     // planes
-        put16(out, 32);    // bits per pixel
-        put32(out, imageBytes(p.width));
+    put16(out, static_cast<uint32_t>(images.size()));
+    uint32_t offset = DIRECTORY_BYTES + ENTRY_BYTES * static_cast<uint32_t>(images.size());
+    for (const IconImage& image : images) {
+        const uint8_t side = static_cast<uint8_t>(image.side == MAX_SIDE ? 0 : image.side);
+        out.insert(out.end(), {side, side, 0, 0});  // no palette, reserved
+        put16(out, 1);                              // planes
+        put16(out, 32);                             // bits per pixel
+        put32(out, static_cast<uint32_t>(image.bytes.size()));
         put32(out, offset);
-        offset += imageBytes(p.width);
+        offset += static_cast<uint32_t>(image.bytes.size());
     }
-    for (const tgaw::Picture& p : pictures) {
-        put32(out, INFO_HEADER_BYTES);
-        put32(out, static_cast<uint32_t>(p.width));
-        put32(out, static_cast<uint32_t>(p.height) * 2);  // colour rows and mask rows
-        put16(out, 1);
-        put16(out, 32);
-        put32(out, 0);  // uncompressed
-        put32(out, imageBytes(p.width) - INFO_HEADER_BYTES);
-        for (int k = 0; k < 4; ++k) put32(out, 0);  // resolution and palette: unused
-        for (int y = p.height - 1; y >= 0; --y) {
-            for (int x = 0; x < p.width; ++x) {
-                const uint8_t* rgba = p.At(x, y);
-                out.push_back(rgba[2]);
-                out.push_back(rgba[1]);
-                out.push_back(rgba[0]);
-                out.push_back(rgba[3]);
-            }
-        }
-        out.insert(out.end(), size_t{maskRowBytes(p.width)} * p.height, 0);
-    }
+    for (const IconImage& image : images)
+        out.insert(out.end(), image.bytes.begin(), image.bytes.end());
     return out;
 }
 
-bool writeIco(const std::vector<tgaw::Picture>& pictures, const std::string& path) {
-    const std::vector<uint8_t> bytes = encodeIco(pictures);
+bool writeIco(const std::vector<IconImage>& images, const std::string& path) {
+    const std::vector<uint8_t> bytes = encodeIco(images);
     return !bytes.empty() && writers::saveFile(bytes, path);
 }
 
