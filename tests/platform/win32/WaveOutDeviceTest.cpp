@@ -1,7 +1,7 @@
 // The PCM streamer on its waveOut device layer, with a scripted device in
 // place of WinMM's: buffers written in ring order, the refill once a header
-// comes back done, a stop while buffers are queued, and a device whose
-// writes, reset or close fail.
+// comes back done, a stop while buffers are queued, a device whose writes,
+// reset or close fail, and the sound mixer streaming through it.
 // clang-format off
 #include <windows.h>
 #include <mmsystem.h>
@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "engine/resources/Sound.h"
+#include "platform/SoundMixer.h"
 #include "platform/WaveOut.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Wait.h"
@@ -34,9 +36,10 @@ std::atomic<int> writes{0};         // accepted writes
 std::atomic<int> writeAttempts{0};  // accepted and refused
 std::atomic<WAVEHDR*> written[MAX_WRITES];
 std::atomic<int16_t> firstValue[MAX_WRITES];
-std::atomic<bool> failWrites{false}, failReset{false}, failClose{false};
+std::atomic<bool> failOpen{false}, failWrites{false}, failReset{false}, failClose{false};
 
 unsigned fakeOpen(void** handle, unsigned, const void*) {
+    if (failOpen.load()) return MMSYSERR_NODRIVER;
     ++opens;
     *handle = HANDLE_VALUE;
     return MMSYSERR_NOERROR;
@@ -120,6 +123,7 @@ protected:
             counter->store(0);
         }
         for (auto& header : written) header.store(nullptr);
+        failOpen.store(false);
         failWrites.store(false);
         failReset.store(false);
         failClose.store(false);
@@ -229,6 +233,40 @@ TEST_F(WaveOutDeviceTest, StopAfterARefusedResetOrCloseCanBeTriedAgain) {
     failClose.store(false);
     EXPECT_TRUE(stopWithin(streamer, 10));
     EXPECT_FALSE(streamer.open.load());
+}
+
+// A sound for the mixer whose every read fills what is asked with 1000.
+int32_t constantRead(Sound*, void* dest, int32_t size) {
+    auto* values = static_cast<int16_t*>(dest);
+    for (int32_t k = 0; k < size / 2; ++k) values[k] = 1000;
+    return size / 2 * 2;
+}
+
+TEST_F(WaveOutDeviceTest, TheMixerStreamsThroughTheDeviceLayerAndStops) {
+    Sound sound;
+    soundSetReader(constantRead);
+    EXPECT_TRUE(soundStartAudio(48000));
+    EXPECT_TRUE(soundStreamerOpen());
+    ASSERT_TRUE(waitFor([] { return writes.load() >= 4; }));
+    EXPECT_EQ(firstValue[0].load(), 0);  // nothing plays yet: silence
+    ASSERT_EQ(soundAdd(&sound, 1.0f), 0);
+    // The next buffer written carries the mix: the one channel at full
+    // volume as it is.
+    written[0].load()->dwFlags |= WHDR_DONE;
+    ASSERT_TRUE(waitFor([] { return writes.load() >= 5; }));
+    EXPECT_EQ(firstValue[4].load(), 1000);
+    soundShutdown();
+    EXPECT_FALSE(soundStreamerOpen());
+    EXPECT_EQ(closes.load(), 1);
+    soundSetReader(nullptr);
+}
+
+TEST_F(WaveOutDeviceTest, TheMixerWithoutADeviceStaysClosed) {
+    failOpen.store(true);
+    EXPECT_TRUE(soundStartAudio(44100));
+    EXPECT_FALSE(soundStreamerOpen());
+    EXPECT_TRUE(log.Has("WaveOut Error: waveOutOpen() failed\n"));
+    soundShutdown();
 }
 
 }  // namespace
