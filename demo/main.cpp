@@ -20,7 +20,8 @@
 
 namespace {
 Renderer* createRenderer() {
-    return createSkipInvisibleRenderer(createFrameCacheRenderer(createGlRenderer()));
+    return createSkipInvisibleRenderer(
+        createFrameCacheRenderer(createGlRenderer(), createGlFramePicture()));
 }
 
 #ifndef _WIN32
