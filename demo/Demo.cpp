@@ -33,7 +33,7 @@ Material makeMaterial(Vec4 color, Vec4 ambient, Vec4 specular, Vec4 emission) {
 }  // namespace
 
 bool demoSetup(Demo& demo, MusicPlayer music) {
-    demo.playMusic = music != nullptr ? music : xmPlay;
+    demo.playMusic = music != nullptr ? music : MusicPlayer(xmPlay);
     demo.text.renderer = baseRenderer();
     demo.platform = basePlatform();
     if (demo.text.renderer == nullptr || demo.platform == nullptr) return false;
@@ -130,6 +130,6 @@ int demoMain(MusicPlayer music, int32_t width, int32_t height) {
     // Without a window the quit flag is already up: the loop draws nothing.
     if (demoSetup(demo, music)) demoLoop(demo);
     baseShutdown(false);
-    (music != nullptr ? music : xmPlay)(nullptr, 0, 0);
+    (music != nullptr ? music : MusicPlayer(xmPlay))(nullptr, 0, 0);
     return windowOpen ? 0 : DEMO_EXIT_NO_WINDOW;
 }

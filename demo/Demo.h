@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "demo/Greetings.h"
 #include "demo/Timer.h"
@@ -34,8 +35,9 @@ enum SceneState : int32_t {
     SCENE_GREETINGS = 5,  // greeting pages, without end
 };
 
-// How the demo starts and stops the music (xmPlay unless a test replaces it).
-using MusicPlayer = int (*)(const void* source, int32_t param, uint32_t flags);
+// How the demo starts and stops the music (xmPlay unless a test or the
+// capture replaces it).
+using MusicPlayer = std::function<int(const void* source, int32_t param, uint32_t flags)>;
 
 // Everything the demo holds for a run.
 struct Demo {

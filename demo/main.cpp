@@ -12,7 +12,7 @@
 #include "render/FrameCache.h"
 #include "render/GLRenderer.h"
 #ifndef _WIN32
-#include "demo/Capture.h"
+#include "demo/capture/Capture.h"
 #include "platform/sdl/SdlPlatform.h"
 #endif
 

@@ -21,12 +21,12 @@
 #include <thread>
 #include <vector>
 
-#include "demo/Capture.h"
 #include "demo/Demo.h"
 #include "demo/SkipInvisible.h"
+#include "demo/capture/Capture.h"
+#include "demo/capture/ScriptedClockPlatform.h"
 #include "engine/Base.h"
 #include "engine/resources/Image.h"
-#include "platform/ScriptedClockPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "render/GLRenderer.h"
 #include "render/Renderer.h"
