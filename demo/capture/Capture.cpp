@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -19,10 +20,14 @@
 #include "demo/Demo.h"
 #include "demo/capture/Encoder.h"
 #include "demo/capture/Files.h"
+#include "demo/capture/Progress.h"
 #include "demo/capture/ScriptedClockPlatform.h"
+#include "demo/capture/Signals.h"
 #include "demo/capture/SoundTrack.h"
 #include "engine/Config.h"
 #include "engine/WindowSettings.h"
+#include "engine/resources/Image.h"
+#include "engine/resources/Mesh.h"
 #include "platform/Native.h"
 #include "render/Renderer.h"
 
@@ -31,91 +36,9 @@ namespace {
 // Frames go to ffmpeg as blue, green, red and an unused byte: the layout
 // software OpenGL draws in, read back without converting a pixel.
 constexpr size_t CAPTURE_PIXEL_BYTES = 4;
-
-// ---- Progress ----------------------------------------------------------------
-
-using Clock = std::chrono::steady_clock;
-
-// One line on stderr with frames done and total, frames per second and the
-// time left: rewritten in place on a terminal, a new line every few seconds
-// elsewhere. The rate counts from the first finished frame, after start-up.
-class Progress {
-public:
-    explicit Progress(uint64_t total) : total(total), tty(isatty(STDERR_FILENO) != 0) {}
-
-    void Update(uint64_t done, bool last) {
-        const Clock::time_point now = Clock::now();
-        if (done == 1) firstFrame = now;
-        const double sincePrint = std::chrono::duration<double>(now - printed).count();
-        if (!last && sincePrint < (tty ? 0.25 : 5.0)) return;
-        printed = now;
-        const double fps = Rate(done);
-        const double left = fps > 0.0 ? static_cast<double>(total - done) / fps : 0.0;
-        const auto leftSeconds = static_cast<long>(left + 0.5);
-        std::fprintf(stderr, "%scapture: %llu/%llu frames (%.1f %%), %.1f fps, %ld:%02ld left%s",
-                     tty ? "\r" : "", static_cast<unsigned long long>(done),
-                     static_cast<unsigned long long>(total),
-                     100.0 * static_cast<double>(done) / static_cast<double>(total), fps,
-                     leftSeconds / 60, leftSeconds % 60, tty && !last ? "   " : "   \n");
-        std::fflush(stderr);
-    }
-
-    // Frames per second from the first frame to now.
-    double Rate(uint64_t done) const {
-        const double seconds = std::chrono::duration<double>(Clock::now() - firstFrame).count();
-        return done > 1 && seconds > 0.0 ? static_cast<double>(done - 1) / seconds : 0.0;
-    }
-    // Seconds since the capture began, start-up included.
-    double Seconds() const { return std::chrono::duration<double>(Clock::now() - began).count(); }
-
-private:
-    uint64_t total;
-    bool tty;
-    Clock::time_point began = Clock::now();
-    Clock::time_point firstFrame = began;
-    Clock::time_point printed = began;
-};
-
-// ---- Signals -----------------------------------------------------------------
-
-// The signal that asked the capture to stop (Ctrl+C, SIGTERM), 0 until then.
-std::atomic<int> interruptSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-void onInterrupt(int signal) {
-    interruptSignal.store(signal);
-}
-
-// Ctrl+C and SIGTERM end the capture after the frame in progress; a pipe
-// whose reader has gone fails the write instead of ending the process.
-class SignalGuard {
-public:
-    SignalGuard() {
-        interruptSignal.store(0);
-        struct sigaction action {};
-        action.sa_handler = onInterrupt;
-        action.sa_flags = SA_RESTART;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &oldInt);
-        sigaction(SIGTERM, &action, &oldTerm);
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, &oldPipe);
-    }
-    ~SignalGuard() {
-        sigaction(SIGINT, &oldInt, nullptr);
-        sigaction(SIGTERM, &oldTerm, nullptr);
-        sigaction(SIGPIPE, &oldPipe, nullptr);
-    }
-    SignalGuard(const SignalGuard&) = delete;
-    SignalGuard& operator=(const SignalGuard&) = delete;
-
-private:
-    struct sigaction oldInt {};
-    struct sigaction oldTerm {};
-    struct sigaction oldPipe {};
-};
+// How far the sound track may run ahead of the frames: ffmpeg takes it while
+// it waits for a frame, so it never waits for sound.
+constexpr int32_t AUDIO_LEAD_MS = 250;
 
 // ---- The run -----------------------------------------------------------------
 
@@ -144,15 +67,35 @@ struct Session {
     ShowPlan plan;
     Encoder encoder;
     std::unique_ptr<Progress> progress;
+    std::unique_ptr<SoundTrack> sound;
+    std::vector<uint8_t> audio;  // sound made but not yet taken by ffmpeg
+    uint64_t audioSent = 0;      // bytes of sound ffmpeg has taken
     MusicCue music;
     std::vector<uint8_t> frame;  // the frame read back, width x height x 4 bytes
     uint64_t framesDone = 0;
-    std::string failure;  // why the capture stopped early, empty when it did not
+    bool encoderHeld = false;  // a signal came while ffmpeg held a frame back
+    std::string failure;       // why the capture stopped early, empty when it did not
 };
+
+// Hands ffmpeg `frameBytes` of s.frame (none: only sound) with the sound up to
+// sample frame `needed`, and what it takes of the sound made beyond that.
+Encoder::Sent sendToEncoder(Session& s, size_t frameBytes, uint64_t needed) {
+    const uint64_t neededEnd = needed * CAPTURE_AUDIO_FRAME_BYTES;
+    const uint64_t neededBytes = neededEnd > s.audioSent ? neededEnd - s.audioSent : 0;
+    size_t sent = 0;
+    const Encoder::Sent result = s.encoder.Send(
+        s.frame.data(), frameBytes, s.audio.data(), s.audio.size(),
+        static_cast<size_t>(std::min<uint64_t>(neededBytes, s.audio.size())), sent,
+        interruptSignal);
+    s.audio.erase(s.audio.begin(), s.audio.begin() + static_cast<std::ptrdiff_t>(sent));
+    s.audioSent += sent;
+    return result;
+}
 
 // The real platform behind the capture clock: the window is never
 // fullscreen, and each finished frame is read back and handed to the
-// encoder before it is presented; then the clock moves on by one frame.
+// encoder, with its sound, before it is presented; then the clock moves on
+// by one frame.
 class CapturePlatform final : public ScriptedClockPlatform {
 public:
     CapturePlatform(Platform* real, Session& session)
@@ -177,16 +120,40 @@ void CapturePlatform::OnPresent() {
         baseRequestQuit();
         return;
     }
-    if (!s.encoder.Write(s.frame.data(), s.frame.size())) {
-        s.failure = "ffmpeg stopped taking frames";
+    // The sound up to this frame's start must go with it; up to
+    // AUDIO_LEAD_MS beyond its end goes while ffmpeg is busy.
+    const int32_t fps = s.options.fps;
+    const uint64_t ahead = uint64_t{CAPTURE_AUDIO_RATE} * AUDIO_LEAD_MS / 1000;
+    s.sound->Render(captureFrameSample(s.framesDone + 1, fps) + ahead, s.audio);
+    const Encoder::Sent sent =
+        sendToEncoder(s, s.frame.size(), captureFrameSample(s.framesDone, fps));
+    if (sent != Encoder::Sent::DONE) {
+        if (sent == Encoder::Sent::GONE) s.failure = "ffmpeg stopped taking frames";
+        s.encoderHeld = sent == Encoder::Sent::INTERRUPTED;
         baseRequestQuit();
         return;
     }
     ++s.framesDone;
     s.music.frame = s.framesDone;
-    now = captureFrameTime(s.framesDone, s.options.fps);
+    now = captureFrameTime(s.framesDone, fps);
     s.progress->Update(s.framesDone, false);
     if (s.framesDone == s.plan.frames || interruptSignal.load() != 0) baseRequestQuit();
+}
+
+// The assets the frames are made of, each loaded once as the demo will load
+// it; the paths of those that are missing or do not load, one a line.
+std::string missingAssets() {
+    std::string missing;
+    for (const DemoAsset& asset : DEMO_ASSETS) {
+        std::unique_ptr<Resource> resource;
+        if (asset.kind == RES_MESH) {
+            resource = std::make_unique<Mesh>();
+        } else {
+            resource = std::make_unique<Image>();
+        }
+        if (!resource->Load(asset.path)) missing += std::string("\n  ") + asset.path;
+    }
+    return missing;
 }
 
 int usageError(const std::string& message) {
@@ -197,6 +164,12 @@ int usageError(const std::string& message) {
 int failed(const std::string& message) {
     std::fprintf(stderr, "divizev: %s\n", message.c_str());
     return 1;
+}
+
+// Ends a capture that a signal stopped before any frame was taken.
+int stoppedEarly() {
+    std::fprintf(stderr, "\ndivizev: stopped before the first frame was encoded; nothing written\n");
+    return 128 + interruptSignal.load();
 }
 
 }  // namespace
@@ -210,7 +183,7 @@ uint64_t captureFrameSample(uint64_t frame, int32_t fps) {
     return (frame * CAPTURE_AUDIO_RATE + rate / 2) / rate;
 }
 
-ShowPlan planShow(int32_t fps, double seconds) {
+ShowPlan planShow(int32_t fps, double seconds, const std::atomic<int>* stop) {
     // The timeline alone, on a clock nobody draws for: only its time is read.
     ScriptedClockPlatform clock(nullptr, 0);
     Demo demo;
@@ -221,6 +194,7 @@ ShowPlan planShow(int32_t fps, double seconds) {
 
     const uint64_t asked = static_cast<uint64_t>(std::llround(seconds * fps));
     const uint64_t limit = static_cast<uint64_t>(CAPTURE_MAX_SECONDS * fps);
+    constexpr uint64_t STOP_CHECK_FRAMES = 4096;
     ShowPlan plan;
     for (uint64_t frame = 0; frame < limit; ++frame) {
         const uint64_t t = captureFrameTime(frame, fps);
@@ -230,6 +204,7 @@ ShowPlan planShow(int32_t fps, double seconds) {
             t >= static_cast<uint64_t>(demo.pagesStart) + PAGE_CYCLE_MS) {
             break;
         }
+        if (stop != nullptr && frame % STOP_CHECK_FRAMES == 0 && stop->load() != 0) break;
         clock.now = t;
         music.frame = frame;
         demoAdvance(demo);
@@ -266,13 +241,17 @@ int captureMain(const std::vector<std::string>& args, PlatformFactory makePlatfo
         return usageError("cannot capture at " + size + " (from " + sizeFrom + "): each side " +
                           "must be from 1 to " + std::to_string(MAX_WINDOW_SIDE));
     }
-    if (options.format == VideoFormat::MP4 && (s.width % 2 != 0 || s.height % 2 != 0)) {
-        return usageError("cannot capture " + size + " (from " + sizeFrom + ") to H.264 in " +
-                          options.output + ": width and height must be even; use .mkv or " +
-                          "another --size");
+    std::string why;
+    if (!encoderTakesSize(options.format, s.width, s.height, why)) {
+        return usageError("cannot capture " + size + " (from " + sizeFrom + ") into " +
+                          options.output + ": " + why);
     }
 
-    s.plan = planShow(options.fps, options.seconds);
+    // From here on Ctrl+C, SIGTERM and SIGHUP stop the capture cleanly: what
+    // is not a playable file is removed again.
+    SignalGuard signals;
+    s.plan = planShow(options.fps, options.seconds, &interruptSignal);
+    if (interruptSignal.load() != 0) return stoppedEarly();
     if (s.plan.frames == 0) {
         char asked[32];
         std::snprintf(asked, sizeof asked, "%g", options.seconds);
@@ -280,60 +259,82 @@ int captureMain(const std::vector<std::string>& args, PlatformFactory makePlatfo
                           std::to_string(options.fps) + " fps");
     }
 
-    // The video and the sound track are written beside the file asked for
-    // and the video is renamed into place only when it is complete.
+    // Frames drawn without their art would be blank: refuse before encoding.
     struct stat existing;
+    if (stat("data", &existing) != 0 || !S_ISDIR(existing.st_mode)) {
+        return failed("cannot capture: there is no data/ folder in the working directory or "
+                      "beside the program, so every frame would be blank; nothing written");
+    }
+    const std::string missing = missingAssets();
+    if (!missing.empty()) {
+        return failed("cannot capture: these files of the show are missing or do not load "
+                      "(see the log above), so the frames would not be the show; nothing "
+                      "written:" + missing);
+    }
+
+    // The video is written beside the file asked for and renamed into place
+    // only when it is complete.
     if (stat(options.output.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
         return failed("cannot write " + options.output + ": it is a folder");
     }
-    // From here on Ctrl+C stops the capture cleanly: what is not a playable
-    // file is removed again.
-    SignalGuard signals;
-    TempFile video, audio;
-    if (!video.Create(options.output, ".part") || !audio.Create(options.output, ".audio.part")) {
+    TempFile video;
+    if (!video.Create(options.output, ".part")) {
         return failed("cannot write " + options.output + " (in the folder " +
                       folderOf(options.output) + "): " + std::strerror(errno));
     }
-    const uint64_t samples = captureFrameSample(s.plan.frames, options.fps);
-    const uint64_t musicStart =
-        s.plan.musicFrame >= 0
-            ? captureFrameSample(static_cast<uint64_t>(s.plan.musicFrame), options.fps)
-            : samples;
-    if (!writeSoundTrack(audio.fd, samples, musicStart, error)) {
-        return failed(error + " (" + audio.path + ")");
-    }
-    if (interruptSignal.load() != 0) {
-        std::fprintf(stderr, "divizev: stopped before the first frame; nothing written\n");
-        return 128 + interruptSignal.load();
-    }
+    if (interruptSignal.load() != 0) return stoppedEarly();
 
     const double seconds = static_cast<double>(s.plan.frames) / options.fps;
     std::fprintf(stderr, "divizev: capturing %s at %d fps, %llu frames (%.2f s), to %s\n",
                  size.c_str(), options.fps, static_cast<unsigned long long>(s.plan.frames), seconds,
                  options.output.c_str());
-    if (!s.encoder.Start(options, s.width, s.height, video.path, audio.path, error)) {
-        return failed(error);
-    }
+    if (!s.encoder.Start(options, s.width, s.height, video.path, error)) return failed(error);
 
     // The demo itself, from divizev.ini to shutdown, on the capture clock.
-    {
-        s.progress = std::make_unique<Progress>(s.plan.frames);
-        s.frame.assign(size_t(s.width) * size_t(s.height) * CAPTURE_PIXEL_BYTES, 0);
-        baseSetFactories(
-            [&s, makePlatform]() -> Platform* {
-                Platform* real = makePlatform != nullptr ? makePlatform() : nullptr;
-                return real != nullptr ? new CapturePlatform(real, s) : nullptr;
-            },
-            makeRenderer);
-        demoMain(s.music.Hook(), s.width, s.height);
-        baseSetFactories(nullptr, nullptr);
-        if (s.framesDone > 0) s.progress->Update(s.framesDone, true);
+    const uint64_t samples = captureFrameSample(s.plan.frames, options.fps);
+    s.sound = std::make_unique<SoundTrack>(
+        samples, s.plan.musicFrame >= 0
+                     ? captureFrameSample(static_cast<uint64_t>(s.plan.musicFrame), options.fps)
+                     : samples);
+    s.progress = std::make_unique<Progress>(s.plan.frames);
+    s.frame.assign(size_t(s.width) * size_t(s.height) * CAPTURE_PIXEL_BYTES, 0);
+    baseSetFactories(
+        [&s, makePlatform]() -> Platform* {
+            Platform* real = makePlatform != nullptr ? makePlatform() : nullptr;
+            return real != nullptr ? new CapturePlatform(real, s) : nullptr;
+        },
+        makeRenderer);
+    demoMain(s.music.Hook(), s.width, s.height);
+    baseSetFactories(nullptr, nullptr);
+    if (s.framesDone > 0) s.progress->Update(s.framesDone, true);
+
+    if (s.encoderHeld) {
+        // ffmpeg stopped taking frames and a signal came: it cannot be
+        // trusted to finish the file, so it is ended and nothing is kept.
+        s.encoder.Kill();
+        std::fprintf(stderr,
+                     "\ndivizev: stopped while ffmpeg was not taking frames; ffmpeg was ended and "
+                     "nothing written\n");
+        return 128 + interruptSignal.load();
+    }
+    // The sound to the end of the last frame, then the end of both inputs.
+    if (s.failure.empty() && s.framesDone > 0) {
+        const uint64_t end = captureFrameSample(s.framesDone, options.fps);
+        s.sound->Render(end, s.audio);
+        s.encoder.CloseVideo();
+        if (sendToEncoder(s, 0, end) == Encoder::Sent::INTERRUPTED) {
+            s.encoder.Kill();
+            std::fprintf(stderr, "\ndivizev: stopped while ffmpeg was not taking sound; "
+                                 "nothing written\n");
+            return 128 + interruptSignal.load();
+        }
     }
     const int stoppedBy = interruptSignal.load();
 
     std::string encoderError;
-    const bool encoded = s.encoder.Finish(encoderError);
+    const bool encoded = s.encoder.Finish(encoderError, &interruptCount);
     if (s.framesDone == 0 && s.failure.empty()) {
+        if (stoppedBy != 0) return stoppedEarly();
         return failed("no frame was drawn: the off-screen window did not open (see the log above)");
     }
     if (!encoded) return failed(encoderError);

@@ -3,6 +3,7 @@
 // demo plays, into a video file through the ffmpeg program. Main thread only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ struct ShowPlan {
 // The plan for `seconds` of demo at `fps` (rounded to whole frames); with
 // seconds 0, the whole show once: the flights, the cross-fade and one full
 // cycle of greeting pages, up to the moment the cycle would start again.
-ShowPlan planShow(int32_t fps, double seconds);
+// Stops early (a shorter plan) once `stop` is non-zero.
+ShowPlan planShow(int32_t fps, double seconds, const std::atomic<int>* stop = nullptr);
 
 // Demo time of frame `frame` in milliseconds: exactly frame x 1000 / fps,
 // rounded down to the clock's whole milliseconds.

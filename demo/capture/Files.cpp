@@ -9,13 +9,24 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "tools/writers/FileOut.h"
+
 TempFile::~TempFile() {
     if (fd >= 0) close(fd);
     if (!path.empty()) unlink(path.c_str());
 }
 
 bool TempFile::Create(const std::string& target, const std::string& suffix) {
-    std::string name = target + ".XXXXXX" + suffix;
+    // The name beside `target`, its leaf cut where the whole would be too
+    // long for the folder.
+    const std::string folder = folderOf(target);
+    const size_t slash = target.rfind('/');
+    const std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::string marker = ".XXXXXX";
+    std::string name = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) +
+                       writers::fitLeaf(leaf, marker.size() + suffix.size(),
+                                        writers::nameLimit(folder)) +
+                       marker + suffix;
     fd = mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
     if (fd < 0) return false;
     path = name;
@@ -36,16 +47,4 @@ std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool writeAll(int fd, const void* data, size_t bytes) {
-    const auto* at = static_cast<const uint8_t*>(data);
-    while (bytes > 0) {
-        const ssize_t n = write(fd, at, bytes);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        at += n;
-        bytes -= static_cast<size_t>(n);
-    }
-    return true;
 }

@@ -26,7 +26,3 @@ public:
 
 // The folder that holds `path` ("." for a bare name).
 std::string folderOf(const std::string& path);
-
-// Writes all `bytes` to `fd`, going on after interruptions; false with errno
-// set when the descriptor takes no more.
-bool writeAll(int fd, const void* data, size_t bytes);

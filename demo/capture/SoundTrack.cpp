@@ -1,45 +1,37 @@
-// The sound track rendered offline from the demo's module.
+// The sound track rendered offline from the demo's module, piece by piece.
 #include "demo/capture/SoundTrack.h"
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "demo/Demo.h"
-#include "demo/capture/Files.h"
-#include "xmplayer/Offline.h"
 
-namespace {
 // The sound track goes to ffmpeg as raw 16-bit little-endian stereo.
 static_assert(std::endian::native == std::endian::little);
-constexpr int AUDIO_FRAME_BYTES = 4;
-constexpr uint32_t AUDIO_CHUNK_FRAMES = 48000;
-}  // namespace
 
-bool writeSoundTrack(int fd, uint64_t total, uint64_t musicStart, std::string& error) {
-    xm::OfflinePlayer player;
-    if (musicStart < total && !player.LoadFile(MUSIC_FILE)) {
+SoundTrack::SoundTrack(uint64_t total, uint64_t musicStart)
+    : total(total), musicStart(std::min(musicStart, total)) {
+    if (this->musicStart < total && !player.LoadFile(MUSIC_FILE)) {
         std::fprintf(stderr, "divizev: cannot play %s; the video will be silent\n", MUSIC_FILE);
     }
-    std::vector<int16_t> chunk(size_t{AUDIO_CHUNK_FRAMES} * 2);
-    for (uint64_t done = 0; done < total;) {
-        const auto n = static_cast<uint32_t>(std::min<uint64_t>(AUDIO_CHUNK_FRAMES, total - done));
-        std::fill(chunk.begin(), chunk.end(), int16_t{0});
-        // The part of this chunk from the music's start on is music.
-        if (done + n > musicStart) {
-            const uint64_t silent = musicStart > done ? musicStart - done : 0;
-            if (player.Loaded()) {
-                player.Render(chunk.data() + 2 * silent, n - static_cast<uint32_t>(silent));
-            }
-        }
-        if (!writeAll(fd, chunk.data(), size_t{n} * AUDIO_FRAME_BYTES)) {
-            error = std::string("cannot write the sound track: ") + std::strerror(errno);
-            return false;
-        }
-        done += n;
+}
+
+void SoundTrack::Render(uint64_t until, std::vector<uint8_t>& out) {
+    until = std::min(until, total);
+    if (until <= position) return;
+    const size_t at = out.size();
+    const auto frames = static_cast<size_t>(until - position);
+    out.resize(at + frames * CAPTURE_AUDIO_FRAME_BYTES, 0);
+    // The part of this piece from the music's start on is music.
+    if (until > musicStart && player.Loaded()) {
+        const uint64_t silent = musicStart > position ? musicStart - position : 0;
+        const auto music = static_cast<uint32_t>(frames - silent);
+        std::vector<int16_t> samples(size_t{music} * 2);
+        player.Render(samples.data(), music);
+        std::memcpy(out.data() + at + silent * CAPTURE_AUDIO_FRAME_BYTES, samples.data(),
+                    samples.size() * sizeof(int16_t));
     }
-    return true;
+    position = until;
 }
