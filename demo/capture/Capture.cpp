@@ -83,10 +83,10 @@ Encoder::Sent sendToEncoder(Session& s, size_t frameBytes, uint64_t needed) {
     const uint64_t neededEnd = needed * CAPTURE_AUDIO_FRAME_BYTES;
     const uint64_t neededBytes = neededEnd > s.audioSent ? neededEnd - s.audioSent : 0;
     size_t sent = 0;
-    const Encoder::Sent result = s.encoder.Send(
-        s.frame.data(), frameBytes, s.audio.data(), s.audio.size(),
-        static_cast<size_t>(std::min<uint64_t>(neededBytes, s.audio.size())), sent,
-        interruptSignal);
+    const Encoder::Sent result =
+        s.encoder.Send(s.frame.data(), frameBytes, s.audio.data(), s.audio.size(),
+                       static_cast<size_t>(std::min<uint64_t>(neededBytes, s.audio.size())), sent,
+                       interruptSignal);
     s.audio.erase(s.audio.begin(), s.audio.begin() + static_cast<std::ptrdiff_t>(sent));
     s.audioSent += sent;
     return result;
@@ -168,7 +168,8 @@ int failed(const std::string& message) {
 
 // Ends a capture that a signal stopped before any frame was taken.
 int stoppedEarly() {
-    std::fprintf(stderr, "\ndivizev: stopped before the first frame was encoded; nothing written\n");
+    std::fprintf(stderr,
+                 "\ndivizev: stopped before the first frame was encoded; nothing written\n");
     return 128 + interruptSignal.load();
 }
 
@@ -262,14 +263,17 @@ int captureMain(const std::vector<std::string>& args, PlatformFactory makePlatfo
     // Frames drawn without their art would be blank: refuse before encoding.
     struct stat existing;
     if (stat("data", &existing) != 0 || !S_ISDIR(existing.st_mode)) {
-        return failed("cannot capture: there is no data/ folder in the working directory or "
-                      "beside the program, so every frame would be blank; nothing written");
+        return failed(
+            "cannot capture: there is no data/ folder in the working directory or "
+            "beside the program, so every frame would be blank; nothing written");
     }
     const std::string missing = missingAssets();
     if (!missing.empty()) {
-        return failed("cannot capture: these files of the show are missing or do not load "
-                      "(see the log above), so the frames would not be the show; nothing "
-                      "written:" + missing);
+        return failed(
+            "cannot capture: these files of the show are missing or do not load "
+            "(see the log above), so the frames would not be the show; nothing "
+            "written:" +
+            missing);
     }
 
     // The video is written beside the file asked for and renamed into place
@@ -324,8 +328,9 @@ int captureMain(const std::vector<std::string>& args, PlatformFactory makePlatfo
         s.encoder.CloseVideo();
         if (sendToEncoder(s, 0, end) == Encoder::Sent::INTERRUPTED) {
             s.encoder.Kill();
-            std::fprintf(stderr, "\ndivizev: stopped while ffmpeg was not taking sound; "
-                                 "nothing written\n");
+            std::fprintf(stderr,
+                         "\ndivizev: stopped while ffmpeg was not taking sound; "
+                         "nothing written\n");
             return 128 + interruptSignal.load();
         }
     }

@@ -112,10 +112,11 @@ bool Encoder::Start(const CaptureOptions& options, int32_t width, int32_t height
         // own into a queue, so it takes the next frame while it encodes.
         // Neither input is probed: its format is given, and probing would
         // wait for seconds of a stream that comes only alongside the other.
-        "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size", size, "-framerate", rate, "-i",
-        "pipe:0",
+        "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pix_fmt", "bgr0",
+        "-video_size", size, "-framerate", rate, "-i", "pipe:0",
         // Input 1: the sound track, made alongside the frames.
-        "-probesize", "32", "-analyzeduration", "0", "-f", "s16le", "-ar", std::to_string(CAPTURE_AUDIO_RATE), "-ac", "2", "-i",
+        "-probesize", "32", "-analyzeduration", "0", "-f", "s16le", "-ar",
+        std::to_string(CAPTURE_AUDIO_RATE), "-ac", "2", "-i",
         "pipe:" + std::to_string(AUDIO_INPUT_FD),
         // An interrupted capture ends with its last frame.
         "-map", "0:v:0", "-map", "1:a:0", "-shortest"};

@@ -23,10 +23,10 @@ bool TempFile::Create(const std::string& target, const std::string& suffix) {
     const size_t slash = target.rfind('/');
     const std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
     const std::string marker = ".XXXXXX";
-    std::string name = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) +
-                       writers::fitLeaf(leaf, marker.size() + suffix.size(),
-                                        writers::nameLimit(folder)) +
-                       marker + suffix;
+    std::string name =
+        (slash == std::string::npos ? "" : target.substr(0, slash + 1)) +
+        writers::fitLeaf(leaf, marker.size() + suffix.size(), writers::nameLimit(folder)) + marker +
+        suffix;
     fd = mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
     if (fd < 0) return false;
     path = name;

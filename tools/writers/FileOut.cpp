@@ -3,10 +3,10 @@
 #include "tools/writers/FileOut.h"
 
 #include <fcntl.h>
-#include <climits>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -54,8 +54,7 @@ std::FILE* createTemp(const std::string& target, std::string& temp) {
     const fs::path t(target);
     const std::string folder = t.parent_path().empty() ? "." : t.parent_path().string();
     constexpr size_t TEMP_EXTRA = 1 + 1 + 12 + 4;  // ".", ".", the suffix, ".tmp"
-    const std::string stem =
-        fitLeaf(t.filename().string(), TEMP_EXTRA, nameLimit(folder));
+    const std::string stem = fitLeaf(t.filename().string(), TEMP_EXTRA, nameLimit(folder));
     std::random_device entropy;
     std::mt19937_64 random((uint64_t{entropy()} << 32) ^ entropy());
     for (int attempt = 0; attempt < MAX_TEMP_TRIES; ++attempt) {
