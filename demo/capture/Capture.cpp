@@ -342,6 +342,11 @@ int captureMain(const std::vector<std::string>& args, PlatformFactory makePlatfo
         if (stoppedBy != 0) return stoppedEarly();
         return failed("no frame was drawn: the off-screen window did not open (see the log above)");
     }
+    if (!encoded && interruptCount.load() > (stoppedBy != 0 ? 1 : 0)) {
+        // A further signal while ffmpeg finished: it was ended, nothing kept.
+        std::fprintf(stderr, "\ndivizev: %s; nothing written\n", encoderError.c_str());
+        return 128 + interruptSignal.load();
+    }
     if (!encoded) return failed(encoderError);
     if (!s.failure.empty()) return failed(s.failure);
     if (s.framesDone > static_cast<uint64_t>(s.plan.musicFrame) &&
