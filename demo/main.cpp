@@ -16,7 +16,7 @@
 #include "render/FrameCache.h"
 #include "render/GLRenderer.h"
 #ifndef _WIN32
-#include "demo/Capture.h"
+#include "demo/capture/Capture.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "render/Gles2Renderer.h"
 #endif
