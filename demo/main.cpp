@@ -4,6 +4,7 @@
 // video file (--capture, Linux build).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "demo/Demo.h"
 #include "demo/SkipInvisible.h"
@@ -15,7 +16,7 @@
 #include "render/FrameCache.h"
 #include "render/GLRenderer.h"
 #ifndef _WIN32
-#include "demo/Capture.h"
+#include "demo/capture/Capture.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "render/Gles2Renderer.h"
 #endif
@@ -69,10 +70,16 @@ int main(int argc, char** argv) {
 #ifndef _WIN32
         return captureMain({argv + 1, argv + argc}, createOffscreenPlatform, createRenderer);
 #else
-        std::fprintf(stderr,
-                     "divizev: takes no arguments here; video capture (--capture) is "
-                     "part of the Linux build\n");
-        return 2;
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--capture") != 0) continue;
+            std::fprintf(stderr,
+                         "divizev: takes no arguments here; video capture (--capture) is "
+                         "part of the Linux build\n");
+            return 2;
+        }
+        // A shortcut's parameter or a file dropped on the program: the show
+        // runs all the same.
+        logMessage("Ignoring %d command-line argument(s): divizev takes none \n", argc - 1);
 #endif
     }
     baseSetFactories(createPlatform, createRenderer);

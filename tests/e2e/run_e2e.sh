@@ -61,15 +61,7 @@ window=$(timeout 5 xdotool search --name 'divizev - vazurud baguette' | head -n1
 [ -n "$window" ] && timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
 timeout 5 xdotool key Escape
 t_escape=$(now)
-status=
-for _ in $(seq 100); do
-  if ! kill -0 "$demo" 2>/dev/null; then wait "$demo"; status=$?; break; fi
-  sleep 0.1
-done
-if [ -z "$status" ]; then
-  problem "divizev did not end on Escape"
-  kill "$demo"; wait "$demo"
-fi
+wait_for_exit divizev
 kill "$xvfb"; wait "$xvfb" 2>/dev/null
 
 # --- checks ------------------------------------------------------------------
