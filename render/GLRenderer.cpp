@@ -31,15 +31,6 @@ constexpr float BAR_COLOUR[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 constexpr float WHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float OPAQUE_BLACK[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
-// Keeps [start, start + extent) inside [0, limit); returns the new start and
-// leaves the kept extent (0 when nothing overlaps) in `extent`.
-int clampSpan(int start, int& extent, int limit) {
-    const long long first = std::clamp<long long>(start, 0, limit);
-    const long long last = std::clamp<long long>(static_cast<long long>(start) + extent, 0, limit);
-    extent = last > first ? static_cast<int>(last - first) : 0;
-    return static_cast<int>(first);
-}
-
 }  // namespace
 
 FrameArea keepAspectArea(int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -50,6 +41,22 @@ FrameArea keepAspectArea(int32_t x, int32_t y, int32_t w, int32_t h) {
     }
     const auto fh = static_cast<int32_t>(std::lround(static_cast<double>(w) * 3.0 / 4.0));
     return {x, y + (h - fh) / 2, w, fh};
+}
+
+void frameBars(const FrameArea& window, const FrameArea& frame, FrameArea (&bars)[4]) {
+    const int32_t frameRight = frame.x + frame.width, frameTop = frame.y + frame.height;
+    const int32_t windowRight = window.x + window.width, windowTop = window.y + window.height;
+    bars[0] = {window.x, window.y, frame.x - window.x, window.height};
+    bars[1] = {frameRight, window.y, windowRight - frameRight, window.height};
+    bars[2] = {window.x, window.y, window.width, frame.y - window.y};
+    bars[3] = {window.x, frameTop, window.width, windowTop - frameTop};
+}
+
+int clipSpan(int start, int& extent, int limit) {
+    const long long first = std::clamp<long long>(start, 0, limit);
+    const long long last = std::clamp<long long>(static_cast<long long>(start) + extent, 0, limit);
+    extent = last > first ? static_cast<int>(last - first) : 0;
+    return static_cast<int>(first);
 }
 
 Renderer* createGlRenderer() {
@@ -268,14 +275,9 @@ void GLRenderer::Clear() {
 // or above and below the frame. Only the bars are scissored; the frame keeps
 // the whole-buffer clear above, the cheapest one on software OpenGL.
 void GLRenderer::clearBars() {
-    const int32_t frameRight = frameX + frameWidth, frameTop = frameY + frameHeight;
-    const int32_t windowRight = windowX + windowWidth, windowTop = windowY + windowHeight;
-    const FrameArea bars[4] = {
-        {windowX, windowY, frameX - windowX, windowHeight},
-        {frameRight, windowY, windowRight - frameRight, windowHeight},
-        {windowX, windowY, windowWidth, frameY - windowY},
-        {windowX, frameTop, windowWidth, windowTop - frameTop},
-    };
+    FrameArea bars[4];
+    frameBars({windowX, windowY, windowWidth, windowHeight},
+              {frameX, frameY, frameWidth, frameHeight}, bars);
     glClearColor(BAR_COLOUR[0], BAR_COLOUR[1], BAR_COLOUR[2], BAR_COLOUR[3]);
     glEnable(GL_SCISSOR_TEST);
     for (const FrameArea& bar : bars) {
@@ -331,8 +333,8 @@ Image* GLRenderer::ReadPixels(int x, int y, int w, int h) {
     // The region is cut to the drawable, so the packed rows never outgrow the
     // width x height bytes the screen image holds. The image then describes
     // the region actually read.
-    x = clampSpan(x, w, width);
-    y = clampSpan(y, h, height);
+    x = clipSpan(x, w, width);
+    y = clipSpan(y, h, height);
     screenImage->SetSize(w, h, 24);
     if (screenImage->pixels == nullptr || w == 0 || h == 0) return screenImage;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -96,6 +96,12 @@ struct FrameArea {
     int32_t x, y, width, height;
 };
 FrameArea keepAspectArea(int32_t x, int32_t y, int32_t w, int32_t h);
+// The parts of `window` outside `frame`, which lies inside it: the bars left,
+// right, below and above the frame; a bar that is not there has no area.
+void frameBars(const FrameArea& window, const FrameArea& frame, FrameArea (&bars)[4]);
+// Keeps [start, start + extent) inside [0, limit); returns the new start and
+// leaves the kept extent (0 when nothing overlaps) in `extent`.
+int clipSpan(int start, int& extent, int limit);
 
 // A new GLRenderer for the Base's renderer factory.
 Renderer* createGlRenderer();

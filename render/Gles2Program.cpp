@@ -3,6 +3,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstdio>
+
 #include "engine/Log.h"
 
 namespace {
@@ -19,33 +21,34 @@ attribute vec3 aNormal;
 attribute vec2 aTexCoord;
 uniform mat4 uModelView;
 uniform mat4 uProjection;
-uniform mat3 uNormalMatrix;
-uniform bool uLighting;
-uniform vec4 uColour;
-uniform vec4 uConstantColour;
-uniform int uLightCount;
-uniform vec4 uLightPosition[8];
-uniform vec3 uLightDiffuse[8];
-uniform vec3 uLightSpecular[8];
-uniform float uShininess;
 varying vec4 vColour;
 varying vec2 vTexCoord;
+#if LIGHTS < 0
+uniform vec4 uColour;
+#else
+uniform vec4 uConstantColour;
+#endif
+#if LIGHTS > 0
+uniform mat3 uNormalMatrix;
+uniform vec4 uLightPosition[LIGHTS];
+uniform vec3 uLightDiffuse[LIGHTS];
+uniform vec3 uLightSpecular[LIGHTS];
+uniform float uShininess;
+#endif
 
 void main() {
     vec4 eye = uModelView * vec4(aPosition, 1.0);
     gl_Position = uProjection * eye;
     vTexCoord = aTexCoord;
-    if (!uLighting) {
-        vColour = clamp(uColour, 0.0, 1.0);
-        return;
-    }
-    vec3 n = normalize(uNormalMatrix * aNormal);
+#if LIGHTS < 0
+    vColour = clamp(uColour, 0.0, 1.0);
+#else
     vec3 sum = uConstantColour.rgb;
-    for (int i = 0; i < 8; ++i) {
-        if (i >= uLightCount) break;
+#if LIGHTS > 0
+    vec3 n = normalize(uNormalMatrix * aNormal);
+    for (int i = 0; i < LIGHTS; ++i) {
         vec4 p = uLightPosition[i];
-        vec3 toLight = p.w == 0.0 ? p.xyz : p.xyz / p.w - eye.xyz / eye.w;
-        vec3 l = normalize(toLight);
+        vec3 l = normalize(p.w == 0.0 ? p.xyz : p.xyz / p.w - eye.xyz / eye.w);
         float diffuse = dot(n, l);
         if (diffuse > 0.0) {
             sum += diffuse * uLightDiffuse[i];
@@ -53,7 +56,9 @@ void main() {
             if (facing > 0.0) sum += pow(facing, uShininess) * uLightSpecular[i];
         }
     }
+#endif
     vColour = clamp(vec4(sum, uConstantColour.a), 0.0, 1.0);
+#endif
 }
 )";
 
@@ -64,27 +69,34 @@ precision highp float;
 #else
 precision mediump float;
 #endif
-uniform sampler2D uTexture;
-uniform int uTextureMode;
-uniform float uAlphaRef;
 varying vec4 vColour;
 varying vec2 vTexCoord;
+#if TEXTURE_MODE > 0
+uniform sampler2D uTexture;
+#endif
+#if ALPHA_TEST
+uniform float uAlphaRef;
+#endif
 
 void main() {
+#if TEXTURE_MODE == 1
+    vec4 colour = vColour * texture2D(uTexture, vTexCoord);
+#elif TEXTURE_MODE == 2
+    vec4 colour = texture2D(uTexture, vTexCoord);
+#else
     vec4 colour = vColour;
-    if (uTextureMode == 1) {
-        colour *= texture2D(uTexture, vTexCoord);
-    } else if (uTextureMode == 2) {
-        colour = texture2D(uTexture, vTexCoord);
-    }
+#endif
+#if ALPHA_TEST
     if (colour.a < uAlphaRef) discard;
+#endif
     gl_FragColor = colour;
 }
 )";
 
-GLuint compile(GLenum kind, const char* source) {
+GLuint compile(GLenum kind, const char* defines, const char* source) {
     const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    const char* parts[2] = {defines, source};
+    glShaderSource(shader, 2, parts, nullptr);
     glCompileShader(shader);
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -101,13 +113,22 @@ GLuint compile(GLenum kind, const char* source) {
 
 }  // namespace
 
-uint32_t gles2BuildProgram() {
-    const GLuint vertex = compile(GL_VERTEX_SHADER, VERTEX_SOURCE);
-    const GLuint fragment = compile(GL_FRAGMENT_SHADER, FRAGMENT_SOURCE);
+int programIndex(ProgramVariant v) {
+    return ((v.lights + 1) * 3 + v.textureMode) * 2 + (v.alphaTest ? 1 : 0);
+}
+
+ShaderProgram gles2BuildProgram(ProgramVariant variant) {
+    ShaderProgram built;
+    char defines[96];
+    std::snprintf(defines, sizeof defines,
+                  "#define LIGHTS %d\n#define TEXTURE_MODE %d\n#define ALPHA_TEST %d\n",
+                  variant.lights, variant.textureMode, variant.alphaTest ? 1 : 0);
+    const GLuint vertex = compile(GL_VERTEX_SHADER, defines, VERTEX_SOURCE);
+    const GLuint fragment = compile(GL_FRAGMENT_SHADER, defines, FRAGMENT_SOURCE);
     if (vertex == 0 || fragment == 0) {
         glDeleteShader(vertex);
         glDeleteShader(fragment);
-        return 0;
+        return built;
     }
     const GLuint program = glCreateProgram();
     glAttachShader(program, vertex);
@@ -125,7 +146,23 @@ uint32_t gles2BuildProgram() {
         glGetProgramInfoLog(program, sizeof message, nullptr, message);
         logMessage("Error: Can't link the shader program: %s \n", message);
         glDeleteProgram(program);
-        return 0;
+        return built;
     }
-    return program;
+    auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
+    built.id = program;
+    built.modelView = at("uModelView");
+    built.projection = at("uProjection");
+    built.normalMatrix = at("uNormalMatrix");
+    built.colour = at("uColour");
+    built.constantColour = at("uConstantColour");
+    built.lightPosition = at("uLightPosition");
+    built.lightDiffuse = at("uLightDiffuse");
+    built.lightSpecular = at("uLightSpecular");
+    built.shininess = at("uShininess");
+    built.texture = at("uTexture");
+    built.alphaRef = at("uAlphaRef");
+    // The sampler reads texture unit 0, the only one the renderer uses.
+    glUseProgram(program);
+    glUniform1i(built.texture, 0);
+    return built;
 }

@@ -11,7 +11,6 @@
 #include "engine/resources/Image.h"
 #include "engine/resources/Mesh.h"
 #include "render/GLRenderer.h"
-#include "render/Gles2Program.h"
 
 namespace {
 
@@ -27,20 +26,7 @@ constexpr float CLEAR_COLOUR[4] = {0.365f, 0.49f, 0.7009375f, 1.0f};
 constexpr float SCENE_AMBIENT = 0.2f;  // OpenGL's default light-model ambient, grey
 constexpr int QUAD_FLOATS = 5;         // x, y, z, s, t
 
-int clampSpan(int start, int& extent, int limit) {
-    const long long first = std::clamp<long long>(start, 0, limit);
-    const long long last = std::clamp<long long>(static_cast<long long>(start) + extent, 0, limit);
-    extent = last > first ? static_cast<int>(last - first) : 0;
-    return static_cast<int>(first);
-}
-
 }  // namespace
-
-struct Gles2Renderer::Uniforms {
-    GLint modelView, projection, normalMatrix, lighting, colour, constantColour;
-    GLint lightCount, lightPosition, lightDiffuse, lightSpecular, shininess;
-    GLint texture, textureMode, alphaRef;
-};
 
 Renderer* createGles2Renderer() {
     return new Gles2Renderer();
@@ -51,19 +37,14 @@ Gles2Renderer::Gles2Renderer() = default;
 Gles2Renderer::~Gles2Renderer() {
     delete fontImage;
     delete screenImage;
-    delete uniforms_;
 }
 
 void Gles2Renderer::Init(int w, int h) {
-    program_ = gles2BuildProgram();
-    delete uniforms_;
-    uniforms_ = new Uniforms();
-    auto at = [&](const char* name) { return glGetUniformLocation(program_, name); };
-    *uniforms_ = Uniforms{at("uModelView"),     at("uProjection"),    at("uNormalMatrix"),
-                          at("uLighting"),      at("uColour"),        at("uConstantColour"),
-                          at("uLightCount"),    at("uLightPosition"), at("uLightDiffuse"),
-                          at("uLightSpecular"), at("uShininess"),     at("uTexture"),
-                          at("uTextureMode"),   at("uAlphaRef")};
+    programs_.assign(PROGRAM_VARIANTS, ShaderProgram{});
+    programTried_.assign(PROGRAM_VARIANTS, false);
+    // The overlay's program now, so that a system that cannot build it says
+    // so at start-up; the others follow as the state first asks for them.
+    ready_ = program({-1, 1, true}) != nullptr;
     glGenBuffers(1, &buffer_);
 
     glEnable(GL_BLEND);
@@ -99,10 +80,24 @@ void Gles2Renderer::Init(int w, int h) {
 }
 
 void Gles2Renderer::Shutdown() {
-    if (program_ != 0) glDeleteProgram(program_);
+    for (ShaderProgram& p : programs_) {
+        if (p.id != 0) glDeleteProgram(p.id);
+    }
+    programs_.clear();
+    programTried_.clear();
     if (buffer_ != 0) glDeleteBuffers(1, &buffer_);
-    program_ = 0;
     buffer_ = 0;
+    ready_ = false;
+}
+
+const ShaderProgram* Gles2Renderer::program(ProgramVariant variant) {
+    const size_t index = static_cast<size_t>(programIndex(variant));
+    if (index >= programs_.size()) return nullptr;
+    if (!programTried_[index]) {
+        programTried_[index] = true;
+        programs_[index] = gles2BuildProgram(variant);
+    }
+    return programs_[index].id != 0 ? &programs_[index] : nullptr;
 }
 
 void Gles2Renderer::BeginFrame() {
@@ -117,55 +112,56 @@ void Gles2Renderer::EndFrame() {}
 
 // Hands the kept state to the program: matrices, the colour or the lighting
 // terms that stay the same over the draw, the texture unit and alpha test.
-void Gles2Renderer::applyState(bool withNormals) {
-    const Uniforms& u = *uniforms_;
-    glUseProgram(program_);
+bool Gles2Renderer::applyState(bool withNormals) {
+    int count = 0;
+    for (const LightState& light : lights_) count += light.on ? 1 : 0;
+    const bool sampling = texturing_ && (boundImage_ != nullptr || samplePicture_);
+    const ShaderProgram* p =
+        program({lighting_ ? count : -1, sampling ? textureMode_ : 0, alphaRef_ >= 0.0f});
+    if (p == nullptr) return false;
+    glUseProgram(p->id);
     const Mat4& mv = ModelView();
-    glUniformMatrix4fv(u.modelView, 1, GL_FALSE, mv.m);
-    glUniformMatrix4fv(u.projection, 1, GL_FALSE, Projection().m);
-    glUniform1i(u.lighting, lighting_ ? 1 : 0);
-    glUniform4f(u.colour, colour_.x, colour_.y, colour_.z, colour_.w);
-    if (lighting_) {
+    glUniformMatrix4fv(p->modelView, 1, GL_FALSE, mv.m);
+    glUniformMatrix4fv(p->projection, 1, GL_FALSE, Projection().m);
+    glUniform1f(p->alphaRef, alphaRef_);
+    if (!lighting_) {
+        glUniform4f(p->colour, colour_.x, colour_.y, colour_.z, colour_.w);
+    } else {
         float normal[9];
         mat4NormalMatrix(mv, normal);
-        glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, normal);
+        glUniformMatrix3fv(p->normalMatrix, 1, GL_FALSE, normal);
         // Colour material: the colour is the ambient and diffuse reflectance.
         float constant[3] = {emission_.x + SCENE_AMBIENT * colour_.x,
                              emission_.y + SCENE_AMBIENT * colour_.y,
                              emission_.z + SCENE_AMBIENT * colour_.z};
         float position[PROGRAM_LIGHTS][4], diffuse[PROGRAM_LIGHTS][3], specular[PROGRAM_LIGHTS][3];
-        int count = 0;
+        int n = 0;
         for (const LightState& light : lights_) {
             if (!light.on) continue;
             constant[0] += light.ambient.x * colour_.x;
             constant[1] += light.ambient.y * colour_.y;
             constant[2] += light.ambient.z * colour_.z;
-            const Vec4& p = light.eyePosition;
-            position[count][0] = p.x;
-            position[count][1] = p.y;
-            position[count][2] = p.z;
-            position[count][3] = p.w;
-            diffuse[count][0] = light.diffuse.x * colour_.x;
-            diffuse[count][1] = light.diffuse.y * colour_.y;
-            diffuse[count][2] = light.diffuse.z * colour_.z;
-            specular[count][0] = light.specular.x * specular_.x;
-            specular[count][1] = light.specular.y * specular_.y;
-            specular[count][2] = light.specular.z * specular_.z;
-            ++count;
+            const Vec4& at = light.eyePosition;
+            position[n][0] = at.x;
+            position[n][1] = at.y;
+            position[n][2] = at.z;
+            position[n][3] = at.w;
+            diffuse[n][0] = light.diffuse.x * colour_.x;
+            diffuse[n][1] = light.diffuse.y * colour_.y;
+            diffuse[n][2] = light.diffuse.z * colour_.z;
+            specular[n][0] = light.specular.x * specular_.x;
+            specular[n][1] = light.specular.y * specular_.y;
+            specular[n][2] = light.specular.z * specular_.z;
+            ++n;
         }
-        glUniform4f(u.constantColour, constant[0], constant[1], constant[2], colour_.w);
-        glUniform1i(u.lightCount, count);
-        if (count > 0) {
-            glUniform4fv(u.lightPosition, count, &position[0][0]);
-            glUniform3fv(u.lightDiffuse, count, &diffuse[0][0]);
-            glUniform3fv(u.lightSpecular, count, &specular[0][0]);
+        glUniform4f(p->constantColour, constant[0], constant[1], constant[2], colour_.w);
+        if (n > 0) {
+            glUniform4fv(p->lightPosition, n, &position[0][0]);
+            glUniform3fv(p->lightDiffuse, n, &diffuse[0][0]);
+            glUniform3fv(p->lightSpecular, n, &specular[0][0]);
+            glUniform1f(p->shininess, shininess_);
         }
-        glUniform1f(u.shininess, shininess_);
     }
-    glUniform1i(u.texture, 0);
-    const bool sampling = texturing_ && (boundImage_ != nullptr || samplePicture_);
-    glUniform1i(u.textureMode, sampling ? textureMode_ : 0);
-    glUniform1f(u.alphaRef, alphaRef_);
     if (depthTest_) {
         glEnable(GL_DEPTH_TEST);
     } else {
@@ -175,13 +171,14 @@ void Gles2Renderer::applyState(bool withNormals) {
         glDisableVertexAttribArray(ATTRIB_NORMAL);
         glVertexAttrib3f(ATTRIB_NORMAL, 0.0f, 0.0f, 1.0f);
     }
+    return true;
 }
 
 void Gles2Renderer::DrawMesh(Mesh* mesh) {
     if (mesh == nullptr || mesh->vertCount <= 0 || mesh->verts == nullptr) return;
-    if (program_ == 0) return;
+    if (!ready_) return;
     supplyTexels(boundImage_);
-    applyState(true);
+    if (!applyState(true)) return;
     const GLsizei stride = sizeof(MeshVert);
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->vertCount) * stride, mesh->verts,
@@ -200,9 +197,9 @@ void Gles2Renderer::DrawMesh(Mesh* mesh) {
 }
 
 void Gles2Renderer::DrawTriangles(const float* vertices, int count) {
-    if (program_ == 0 || count <= 0) return;
+    if (!ready_ || count <= 0) return;
     supplyTexels(boundImage_);
-    applyState(false);
+    if (!applyState(false)) return;
     const GLsizei stride = QUAD_FLOATS * sizeof(float);
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * stride, vertices,
@@ -248,7 +245,7 @@ void Gles2Renderer::End2D() {
 }
 
 void Gles2Renderer::DrawPicture(uint32_t texture, float s, float t) {
-    if (program_ == 0) return;
+    if (!ready_) return;
     const Mat4 modelView = ModelView(), projection = Projection();
     const bool lighting = lighting_, depthTest = depthTest_, texturing = texturing_;
     const int textureMode = textureMode_;
@@ -324,7 +321,10 @@ std::vector<Mat4>& Gles2Renderer::currentStack() {
 }
 
 void Gles2Renderer::SetMatrix(Matrix4* matrix, int mode) {
-    if (mode != 0) matrixMode_ = mode;
+    // As glMatrixMode, a mode that is none of the three changes nothing.
+    if (mode == MATRIX_MODELVIEW || mode == MATRIX_PROJECTION || mode == MATRIX_TEXTURE) {
+        matrixMode_ = mode;
+    }
     Mat4& top = currentStack().back();
     if (matrix != nullptr) {
         Mat4 m;
@@ -344,14 +344,9 @@ void Gles2Renderer::Clear() {
 
 // Paints the window outside the frame black (see GLRenderer::clearBars).
 void Gles2Renderer::clearBars() {
-    const int32_t frameRight = frameX + frameWidth, frameTop = frameY + frameHeight;
-    const int32_t windowRight = windowX + windowWidth, windowTop = windowY + windowHeight;
-    const FrameArea bars[4] = {
-        {windowX, windowY, frameX - windowX, windowHeight},
-        {frameRight, windowY, windowRight - frameRight, windowHeight},
-        {windowX, windowY, windowWidth, frameY - windowY},
-        {windowX, frameTop, windowWidth, windowTop - frameTop},
-    };
+    FrameArea bars[4];
+    frameBars({windowX, windowY, windowWidth, windowHeight},
+              {frameX, frameY, frameWidth, frameHeight}, bars);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glEnable(GL_SCISSOR_TEST);
     for (const FrameArea& bar : bars) {
@@ -404,8 +399,8 @@ Image* Gles2Renderer::ReadPixels(int x, int y, int w, int h) {
     supplyTexels(screenImage);
     if (w == 0) w = width;
     if (h == 0) h = height;
-    x = clampSpan(x, w, width);
-    y = clampSpan(y, h, height);
+    x = clipSpan(x, w, width);
+    y = clipSpan(y, h, height);
     screenImage->SetSize(w, h, 24);
     if (screenImage->pixels == nullptr || w == 0 || h == 0) return screenImage;
     // ES guarantees RGBA bytes only: read those and pack them to RGB.

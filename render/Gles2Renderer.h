@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/Gles2Program.h"
 #include "render/MatrixMath.h"
 #include "render/Renderer.h"
 
@@ -98,7 +99,6 @@ private:
         Vec4 eyePosition;  // transformed by the model-view of SetLight
         Vec4 diffuse, ambient, specular;
     };
-    struct Uniforms;
 
     std::vector<Mat4> modelView_{mat4Identity()};
     std::vector<Mat4> projection_{mat4Identity()};
@@ -116,16 +116,18 @@ private:
     bool samplePicture_ = false;  // DrawPicture's texture is bound, not an image's
     float alphaRef_ = 0.1f;
 
-    uint32_t program_ = 0;
+    bool ready_ = false;  // Init made the buffer and the first program
     uint32_t buffer_ = 0;
-    Uniforms* uniforms_ = nullptr;
+    std::vector<ShaderProgram> programs_;  // by programIndex, built when first asked for
+    std::vector<bool> programTried_;
     std::vector<float> scratch_;            // vertices of quads and text
     std::vector<uint8_t> readBack_;         // RGBA rows of ReadPixels
     std::vector<uint32_t> awaitingTexels_;  // names still waiting for their texels
     Image* boundImage_ = nullptr;
 
     std::vector<Mat4>& currentStack();
-    void applyState(bool withNormals);
+    const ShaderProgram* program(ProgramVariant variant);
+    bool applyState(bool withNormals);
     bool nameTexture(Image* image);
     void storeTexels(Image* image, bool repeat);
     void supplyTexels(Image* image);

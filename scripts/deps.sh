@@ -10,6 +10,8 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config clang-format
   # libraries
   libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libvorbis-dev
+  # the renderer on OpenGL ES 2.0 shaders (GLES2 1 in divizev.ini)
+  libgles-dev libegl-dev
   # video capture: off-screen drawing through EGL, encoding with ffmpeg
   libegl1 libegl-mesa0 ffmpeg
   # assets generated at build time

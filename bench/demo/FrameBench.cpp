@@ -4,12 +4,14 @@
 // takes the timeline where it is wanted at once. Run it from the folder that
 // holds data/ (the build dir), on a display (Xvfb for software OpenGL).
 //   frame_bench WIDTH HEIGHT overhead|greeting|show [SECONDS] [--all-draws|--no-cache]
-//       [--stretch]
+//       [--stretch] [--gles2]
 // show plays the first SECONDS of the show itself at 60 frames a second of
 // show time, the frames a capture of that length draws, as fast as it can.
 // --all-draws leaves out the filter of invisible draws and the frame cache
 // and uploads each texture at its first bind, --no-cache leaves out only the
-// frame cache, for comparison; --stretch turns keep-aspect off.
+// frame cache, for comparison; --stretch turns keep-aspect off; --gles2 draws
+// with the renderer on OpenGL ES 2.0 shaders in an ES 2.0 context (labelled
+// "gles2", "gles2-no-cache" and "gles2-all-draws").
 #include <sys/resource.h>
 
 #include <chrono>
@@ -28,6 +30,7 @@
 #include "platform/sdl/SdlPlatform.h"
 #include "render/FrameCache.h"
 #include "render/GLRenderer.h"
+#include "render/Gles2Renderer.h"
 
 namespace {
 
@@ -49,16 +52,27 @@ private:
 BenchPlatform* scripted = nullptr;
 bool allDraws = false;
 bool noCache = false;
+bool gles2 = false;
 
 constexpr uint64_t CLOCK_ORIGIN = 1000000;  // the scripted clock at start-up
 constexpr long SHOW_FPS = 60;               // the step of the show scene
 
 Platform* makePlatform() {
-    scripted = new BenchPlatform(createSdlPlatform());
+    scripted = new BenchPlatform(gles2 ? createSdlGles2Platform() : createSdlPlatform());
     scripted->now = CLOCK_ORIGIN;  // the demo's Timer starts here
     return scripted;
 }
+Renderer* makeGles2Renderer() {
+    auto* shaders = new Gles2Renderer();
+    if (allDraws) {
+        shaders->texelsOnFirstDraw = false;
+        return shaders;
+    }
+    return createSkipInvisibleRenderer(
+        noCache ? shaders : createFrameCacheRenderer(shaders, createGles2FramePicture(shaders)));
+}
 Renderer* makeRenderer() {
+    if (gles2) return makeGles2Renderer();
     auto* gl = new GLRenderer();
     if (allDraws) {
         gl->texelsOnFirstDraw = false;  // each texture uploads at its first bind
@@ -109,7 +123,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: frame_bench WIDTH HEIGHT overhead|greeting|show [SECONDS] "
                      "[--all-draws|--no-cache] "
-                     "[--stretch]\n");
+                     "[--stretch] [--gles2]\n");
         return 2;
     }
     const int width = std::atoi(argv[1]), height = std::atoi(argv[2]);
@@ -119,6 +133,7 @@ int main(int argc, char** argv) {
         allDraws = allDraws || std::strcmp(argv[i], "--all-draws") == 0;
         noCache = noCache || std::strcmp(argv[i], "--no-cache") == 0;
         if (std::strcmp(argv[i], "--stretch") == 0) keepAspect = false;
+        gles2 = gles2 || std::strcmp(argv[i], "--gles2") == 0;
     }
 
     baseSetFactories(makePlatform, makeRenderer);
@@ -153,15 +168,17 @@ int main(int argc, char** argv) {
         elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
     }
     const double cpuMsPerFrame = 1000.0 * (cpuSeconds() - cpuBegin) / double(frames);
+    const std::string mode = std::string(gles2 ? "gles2" : "") +
+                             (gles2 && (allDraws || noCache) ? "-" : "") +
+                             (allDraws  ? "all-draws"
+                              : noCache ? "no-cache"
+                              : gles2   ? ""
+                                        : "saving");
     std::printf(
         "%dx%d %-8s %-9s %6.1f fps, %5.1f CPU ms a frame (%ld frames in %.2f s, state %d); "
         "first frame %.0f ms after start-up (window %.0f, assets %.0f, first frame %.0f)\n",
-        width, height, scene.c_str(),
-        allDraws  ? "all-draws"
-        : noCache ? "no-cache"
-                  : "saving",
-        frames / elapsed, cpuMsPerFrame, frames, elapsed, demo.state, firstFrameMs,
-        msSince(start, windowOpen), msSince(windowOpen, loaded),
+        width, height, scene.c_str(), mode.c_str(), frames / elapsed, cpuMsPerFrame, frames,
+        elapsed, demo.state, firstFrameMs, msSince(start, windowOpen), msSince(windowOpen, loaded),
         msSince(loaded, scripted->firstPresent));
     baseShutdown(false);
     return 0;

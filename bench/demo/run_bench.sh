@@ -2,9 +2,11 @@
 # Runs the frame benchmark on a private Xvfb screen (software OpenGL) at
 # 800x600 and 1920x1080, in the overhead scene and on a greeting page: with
 # the savings (invisible-draw filter and frame cache), with the filter only
-# (--no-cache) and with every call drawn (--all-draws). Prints each run and
-# a table of frames per second, CPU milliseconds per frame and the speed-up
-# over every call drawn in the same run, with the load average at the start.
+# (--no-cache) and with every call drawn (--all-draws); then the renderer on
+# OpenGL ES 2.0 shaders with the savings, as divizev wires it (--gles2).
+# Prints each run and a table of frames per second, CPU milliseconds per
+# frame, the speed-up over every call drawn and the ES 2.0 renderer beside
+# the OpenGL 1.1 one, all in the same run, with the load average at the start.
 #   bench/demo/run_bench.sh [BUILD_DIR] [SECONDS]   (default build/release, 4)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -21,7 +23,7 @@ cd "$build"
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 for size in "800 600" "1920 1080"; do
   for scene in overhead greeting; do
-    for mode in "" --no-cache --all-draws; do
+    for mode in "" --no-cache --all-draws --gles2; do
       # shellcheck disable=SC2086
       ./bench/demo/frame_bench $size $scene "$seconds" $mode | grep -E '^[0-9]+x' | tee -a "$tmp/runs"
     done
@@ -32,10 +34,11 @@ echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 awk '
   { key = $1 " " $2; fps[key, $3] = $4; cpu[key, $3] = $6; if (!(key in seen)) { seen[key]; order[n++] = key } }
   END {
-    printf "\n%-20s %10s %10s %10s %10s %10s %8s\n", "", "fps", "CPU ms", "no-cache", "all-draws", "all CPU", "speed-up"
+    printf "\n%-20s %10s %10s %10s %10s %10s %8s %10s %10s\n", "", "fps", "CPU ms", "no-cache", "all-draws", "all CPU", "speed-up", "ES2 fps", "ES2 CPU"
     for (i = 0; i < n; ++i) {
       k = order[i]
-      printf "%-20s %10.1f %10.1f %10.1f %10.1f %10.1f %7.1fx\n", k, fps[k, "saving"], cpu[k, "saving"],
-        fps[k, "no-cache"], fps[k, "all-draws"], cpu[k, "all-draws"], fps[k, "saving"] / fps[k, "all-draws"]
+      printf "%-20s %10.1f %10.1f %10.1f %10.1f %10.1f %7.1fx %10.1f %10.1f\n", k, fps[k, "saving"], cpu[k, "saving"],
+        fps[k, "no-cache"], fps[k, "all-draws"], cpu[k, "all-draws"], fps[k, "saving"] / fps[k, "all-draws"],
+        fps[k, "gles2"], cpu[k, "gles2"]
     }
   }' "$tmp/runs"

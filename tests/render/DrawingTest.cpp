@@ -57,6 +57,55 @@ TEST(GlRendererInit, PerspectiveFor800x600Is30DegreesAspectFourThirds) {
     EXPECT_EQ(window.gl->screenImage->bitsPerPixel, 24);
 }
 
+// The ES 2.0 renderer's own matrix stacks follow OpenGL's rules: Init's
+// projection, SetMatrix on the current or the named stack, the overlay's
+// push and pop.
+TEST(Gles2State, MatrixStacksFollowOpenGlsRules) {
+    LogCapture log;
+    RendererWindow window(Backend::Gles2, 800, 600);
+    ASSERT_TRUE(window.opened) << log.Text();
+    Gles2Renderer& r = *window.es;
+    auto expectMat = [](const Mat4& actual, const Mat4& expected) {
+        for (int i = 0; i < 16; ++i) EXPECT_NEAR(actual.m[i], expected.m[i], 1e-5f) << i;
+    };
+    const Mat4 perspective = mat4Perspective(30.0, 800.0f / 600.0f, 0.1, 400.0);
+    expectMat(r.Projection(), perspective);
+    EXPECT_EQ(r.MatrixMode(), MATRIX_MODELVIEW);
+
+    Matrix4 translate;
+    translate.m[12] = 2.0f;
+    translate.m[13] = 3.0f;
+    Mat4 moved = mat4Identity();
+    moved.m[12] = 2.0f;
+    moved.m[13] = 3.0f;
+    r.SetMatrix(&translate, MATRIX_PROJECTION);
+    EXPECT_EQ(r.MatrixMode(), MATRIX_MODELVIEW);
+    expectMat(r.Projection(), mat4Multiply(perspective, moved));
+    r.SetMatrix(&translate, 0);
+    expectMat(r.ModelView(), moved);
+    r.SetMatrix(&translate, 0x1234);  // no such mode: the current one
+    expectMat(r.ModelView(), mat4Multiply(moved, moved));
+
+    r.Begin2D();
+    EXPECT_FALSE(r.LightingOn());
+    EXPECT_FALSE(r.DepthTestOn());
+    expectMat(r.ModelView(), mat4Identity());
+    expectMat(r.Projection(), mat4Ortho(0, 640, 480, 0, -1, 1));
+    r.End2D();
+    EXPECT_TRUE(r.LightingOn());
+    EXPECT_TRUE(r.DepthTestOn());
+    expectMat(r.ModelView(), mat4Multiply(moved, moved));
+    expectMat(r.Projection(), mat4Multiply(perspective, moved));
+
+    r.SetMatrixMode(MATRIX_PROJECTION);
+    r.SetMatrix(nullptr, 0);
+    expectMat(r.Projection(), mat4Identity());
+    EXPECT_EQ(r.MatrixMode(), MATRIX_PROJECTION);
+    r.Clear();  // identity into the current stack
+    r.SetMatrix(nullptr, MATRIX_MODELVIEW);
+    expectMat(r.ModelView(), mat4Identity());
+}
+
 // A white quad at the overlay rectangle (160, 120, 320, 240) covers the middle
 
 class Drawing : public RendererPicture {};
