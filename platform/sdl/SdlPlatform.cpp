@@ -19,10 +19,6 @@
 
 namespace {
 
-constexpr const char* WINDOW_TITLE = "divizev - vazurud baguette";
-constexpr const char* WINDOW_CLASS = "DivizevEngine";
-constexpr const char* ERROR_CAPTION = "Error";
-constexpr int KEY_COUNT = 256;
 constexpr int COLOUR_CHANNEL_BITS = 8;
 constexpr int DEPTH_BITS = 16;
 
@@ -133,11 +129,12 @@ void postQuitEvent() {
 
 // ---- The platform ----------------------------------------------------------
 
-class SdlPlatform final : public Platform {
+class SdlPlatform final : public NativePlatform {
 public:
-    SdlPlatform() {
+    // gles2: the window's context is OpenGL ES 2.0 instead of OpenGL's
+    // compatibility profile.
+    explicit SdlPlatform(bool gles2 = false) : gles2(gles2) {
         std::memset(&lastEvent, 0, sizeof lastEvent);
-        std::memset(keyTable, 0, sizeof keyTable);
     }
 
     ~SdlPlatform() override {
@@ -155,14 +152,9 @@ public:
         if (timerFrequency == 0) return 0;
         return countsToMilliseconds(SDL_GetPerformanceCounter(), timerFrequency);
     }
-    bool IsKeyDown(unsigned char key) override { return keyTable[key] != 0; }
-    bool GetMouse(Vec4* position, Vec4* buttons) override;
-    bool StartAudio(int sampleRate, int) override { return soundStartAudio(sampleRate); }
-    int AddSound(Sound* sound, float volume) override { return soundAdd(sound, volume); }
-    void RemoveSound(int channel) override { soundRemove(channel); }
-    void SetSoundVolume(float volume, int channel) override { soundSetVolume(volume, channel); }
 
 private:
+    bool gles2 = false;
     int32_t width = 0;  // client size asked for in OpenWindow
     int32_t height = 0;
 
@@ -171,8 +163,6 @@ private:
     bool cursorHidden = false;    // by a fullscreen window, until it is released
     uint64_t timerFrequency = 0;  // 0 until OpenWindow reads it
     SDL_Event lastEvent;
-    uint8_t keyTable[KEY_COUNT];
-    MouseRecord mouse;
 
     bool createContext();
     void switchDisplayMode();
@@ -201,6 +191,11 @@ bool SdlPlatform::OpenWindow(int w, int h, bool fullscreen) {
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, COLOUR_CHANNEL_BITS);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, DEPTH_BITS);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    if (gles2) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    }
 
     // Windowed: a framed window whose client area is centred on the desktop.
     // Fullscreen: a frameless window at the origin, switched below.
@@ -241,7 +236,8 @@ bool SdlPlatform::OpenWindow(int w, int h, bool fullscreen) {
 bool SdlPlatform::createContext() {
     context = SDL_GL_CreateContext(window);
     if (context == nullptr) {
-        logMessage("Error: Can't create the OpenGL context: %s \n", SDL_GetError());
+        logMessage("Error: Can't create the %s context: %s \n", gles2 ? "OpenGL ES 2.0" : "OpenGL",
+                   SDL_GetError());
         return false;
     }
     if (SDL_GL_MakeCurrent(window, context) != 0) {
@@ -346,13 +342,13 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
             // Keys pressed with Alt held are system keys and change nothing.
             if ((event.key.keysym.mod & KMOD_ALT) != 0) break;
             const int vk = sdlKeyToVirtualKey(event.key.keysym.sym);
-            if (vk != 0) keyTable[vk] = 1;
+            if (vk != 0) SetKey(static_cast<uint8_t>(vk), true);
             break;
         }
         case SDL_KEYUP: {
             // Releases always count, so no key stays down behind Alt.
             const int vk = sdlKeyToVirtualKey(event.key.keysym.sym);
-            if (vk != 0) keyTable[vk] = 0;
+            if (vk != 0) SetKey(static_cast<uint8_t>(vk), false);
             break;
         }
         case SDL_MOUSEMOTION: {
@@ -391,15 +387,14 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
     }
 }
 
-bool SdlPlatform::GetMouse(Vec4* position, Vec4* buttons) {
-    mouse.Report(position, buttons);
-    return true;
-}
-
 }  // namespace
 
 Platform* createSdlPlatform() {
     return new SdlPlatform();
+}
+
+Platform* createSdlGles2Platform() {
+    return new SdlPlatform(true);
 }
 
 void sdlSetMessageBoxHook(MessageBoxHook hook) {
