@@ -229,6 +229,8 @@ Encoder::Sent Encoder::Send(const uint8_t* frame, size_t frameBytes, const uint8
                             const std::atomic<int>& stop) {
     audioSent = 0;
     auto waitingSince = std::chrono::steady_clock::now();
+    auto stopSince = waitingSince;
+    bool stopSeen = false;
     while (frameBytes > 0 || audioSent < audioNeeded) {
         const bool wantAudio = audioSent < audioBytes;
         pollfd fds[2] = {{frameBytes > 0 ? videoFd : -1, POLLOUT, 0},
@@ -264,8 +266,14 @@ Encoder::Sent Encoder::Send(const uint8_t* frame, size_t frameBytes, const uint8
                          "(Ctrl+C ends the capture)\n",
                          STALL_SECONDS);
         }
+        // Asked to stop: a busy ffmpeg still gets a moment to take the rest
+        // of the frame, a stalled one does not hold the capture.
         if (stop.load() != 0 && (frameBytes > 0 || audioSent < audioNeeded)) {
-            return Sent::INTERRUPTED;
+            if (!stopSeen) stopSince = now;
+            stopSeen = true;
+            if (std::chrono::duration<double>(now - stopSince).count() >= STOP_GRACE_SECONDS) {
+                return Sent::INTERRUPTED;
+            }
         }
     }
     return Sent::DONE;

@@ -44,8 +44,9 @@ public:
                const std::string& videoPath, std::string& error);
     // Writes the frame whole and, while ffmpeg is busy, as much of the
     // `audioBytes` at `audio` as it takes, at least `audioNeeded` of them;
-    // `audioSent` says how many went. Waits in steps of POLL_MS, watching
-    // `stop`; a wait of STALL_SECONDS is reported once on stderr.
+    // `audioSent` says how many went. Waits in steps of POLL_MS; once `stop`
+    // is raised, ffmpeg has STOP_GRACE_SECONDS to take the rest before Send
+    // gives up. A wait of STALL_SECONDS is reported once on stderr.
     Sent Send(const uint8_t* frame, size_t frameBytes, const uint8_t* audio, size_t audioBytes,
               size_t audioNeeded, size_t& audioSent, const std::atomic<int>& stop);
     // Ends the input and waits for ffmpeg; true when it finished the file.
@@ -59,6 +60,7 @@ public:
 
     static constexpr int POLL_MS = 100;
     static constexpr double STALL_SECONDS = 5.0;
+    static constexpr double STOP_GRACE_SECONDS = 0.5;
 
 private:
     void ClosePipes();
