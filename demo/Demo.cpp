@@ -12,6 +12,20 @@
 #include "render/Renderer.h"
 #include "xmplayer/XmPlayer.h"
 
+const DemoAsset DEMO_ASSETS[DEMO_ASSET_COUNT] = {
+    {RES_MESH, "data/meshes/divizev.bmesh"},
+    {RES_MESH, "data/meshes/ball.bmesh"},
+    {RES_MESH, "data/meshes/plane.bmesh"},
+    {RES_IMAGE, "data/images/font2.tga"},
+    {RES_IMAGE, "data/images/uv_letters.tga"},
+    {RES_IMAGE, "data/images/uv_boing.tga"},
+    {RES_IMAGE, "data/images/uv_plane.tga"},
+    {RES_IMAGE, "data/images/border.tga"},
+    {RES_IMAGE, "data/images/arrow.tga"},
+    {RES_IMAGE, "data/images/arrow2.tga"},
+    {RES_IMAGE, "data/images/vuz_logo_final_1024.tga"},
+};
+
 namespace {
 Mesh* loadMesh(const char* path) {
     return static_cast<Mesh*>(resourceManager.Load(RES_MESH, path));
@@ -33,24 +47,24 @@ Material makeMaterial(Vec4 color, Vec4 ambient, Vec4 specular, Vec4 emission) {
 }  // namespace
 
 bool demoSetup(Demo& demo, MusicPlayer music) {
-    demo.playMusic = music != nullptr ? music : xmPlay;
+    demo.playMusic = music != nullptr ? music : MusicPlayer(xmPlay);
     demo.text.renderer = baseRenderer();
     demo.platform = basePlatform();
     if (demo.text.renderer == nullptr || demo.platform == nullptr) return false;
 
     // The assets, in this order; a failed load leaves an empty resource
     // (the manager logs it) that draws nothing or untextured.
-    demo.logoMesh = loadMesh("data/meshes/divizev.bmesh");
-    demo.ballMesh = loadMesh("data/meshes/ball.bmesh");
-    demo.planeMesh = loadMesh("data/meshes/plane.bmesh");
-    demo.text.font = loadImage("data/images/font2.tga");
-    demo.lettersTexture = loadImage("data/images/uv_letters.tga");
-    demo.ballTexture = loadImage("data/images/uv_boing.tga");
-    demo.planeTexture = loadImage("data/images/uv_plane.tga");
-    demo.border = loadImage("data/images/border.tga");
-    demo.arrow = loadImage("data/images/arrow.tga");
-    demo.smallArrow = loadImage("data/images/arrow2.tga");
-    demo.finalLogo = loadImage("data/images/vuz_logo_final_1024.tga");
+    demo.logoMesh = loadMesh(DEMO_ASSETS[0].path);
+    demo.ballMesh = loadMesh(DEMO_ASSETS[1].path);
+    demo.planeMesh = loadMesh(DEMO_ASSETS[2].path);
+    demo.text.font = loadImage(DEMO_ASSETS[3].path);
+    demo.lettersTexture = loadImage(DEMO_ASSETS[4].path);
+    demo.ballTexture = loadImage(DEMO_ASSETS[5].path);
+    demo.planeTexture = loadImage(DEMO_ASSETS[6].path);
+    demo.border = loadImage(DEMO_ASSETS[7].path);
+    demo.arrow = loadImage(DEMO_ASSETS[8].path);
+    demo.smallArrow = loadImage(DEMO_ASSETS[9].path);
+    demo.finalLogo = loadImage(DEMO_ASSETS[10].path);
 
     demo.light.position = Vec4(0.0f, 2.0f, -20.0f, 1.0f);
     demo.light.diffuse = Vec4(1.0f, 1.0f, 1.0f, 1.0f);
@@ -130,6 +144,6 @@ int demoMain(MusicPlayer music, int32_t width, int32_t height) {
     // Without a window the quit flag is already up: the loop draws nothing.
     if (demoSetup(demo, music)) demoLoop(demo);
     baseShutdown(false);
-    (music != nullptr ? music : xmPlay)(nullptr, 0, 0);
+    (music != nullptr ? music : MusicPlayer(xmPlay))(nullptr, 0, 0);
     return windowOpen ? 0 : DEMO_EXIT_NO_WINDOW;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "demo/Greetings.h"
 #include "demo/Timer.h"
@@ -25,6 +26,15 @@ constexpr int DEMO_EXIT_NO_WINDOW = 1;
 constexpr const char* CONFIG_FILE = "divizev.ini";
 constexpr const char* MUSIC_FILE = "data/sound/vazurud_revozoda.xm";
 
+// The eleven assets demoSetup loads, in its order (kind is RES_MESH or
+// RES_IMAGE).
+struct DemoAsset {
+    int32_t kind;
+    const char* path;
+};
+constexpr int DEMO_ASSET_COUNT = 11;
+extern const DemoAsset DEMO_ASSETS[DEMO_ASSET_COUNT];
+
 enum SceneState : int32_t {
     SCENE_OVERHEAD = 0,   // above the logo looking down, sweeping along x
     SCENE_FLYBY = 1,      // in front of the logo, sweeping along x
@@ -34,8 +44,9 @@ enum SceneState : int32_t {
     SCENE_GREETINGS = 5,  // greeting pages, without end
 };
 
-// How the demo starts and stops the music (xmPlay unless a test replaces it).
-using MusicPlayer = int (*)(const void* source, int32_t param, uint32_t flags);
+// How the demo starts and stops the music (xmPlay unless a test or the
+// capture replaces it).
+using MusicPlayer = std::function<int(const void* source, int32_t param, uint32_t flags)>;
 
 // Everything the demo holds for a run.
 struct Demo {

@@ -1,6 +1,7 @@
 // divizev: wires the native platform (Win32 or SDL) and the OpenGL renderer
-// into the Base and runs the demo, or records it into a video file (--capture,
-// Linux build).
+// (or, with "GLES2 1" in divizev.ini on Linux, an OpenGL ES 2.0 context and
+// the shader renderer) into the Base and runs the demo, or records it into a
+// video file (--capture, Linux build).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,19 +10,47 @@
 #include "demo/SkipInvisible.h"
 #include "demo/StandardStreams.h"
 #include "engine/Base.h"
+#include "engine/Config.h"
 #include "engine/Log.h"
 #include "platform/Native.h"
 #include "render/FrameCache.h"
 #include "render/GLRenderer.h"
 #ifndef _WIN32
-#include "demo/Capture.h"
+#include "demo/capture/Capture.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "render/Gles2Renderer.h"
 #endif
 
 namespace {
+// "GLES2 1" in the configuration picks the renderer on OpenGL ES 2.0
+// shaders; the factories run after the configuration is read.
+bool gles2Requested() {
+#ifndef _WIN32
+    return configLookup("GLES2") > 0;
+#else
+    return false;
+#endif
+}
+
 Renderer* createRenderer() {
+#ifndef _WIN32
+    if (gles2Requested()) {
+        logMessage("Renderer: OpenGL ES 2.0 shaders\n");
+        auto* shaders = new Gles2Renderer();
+        return createSkipInvisibleRenderer(
+            createFrameCacheRenderer(shaders, createGles2FramePicture(shaders)));
+    }
+#endif
+    logMessage("Renderer: OpenGL 1.1\n");
     return createSkipInvisibleRenderer(
         createFrameCacheRenderer(createGlRenderer(), createGlFramePicture()));
+}
+
+Platform* createPlatform() {
+#ifndef _WIN32
+    if (gles2Requested()) return createSdlGles2Platform();
+#endif
+    return createNativePlatform();
 }
 
 #ifndef _WIN32
@@ -29,7 +58,7 @@ Renderer* createRenderer() {
 // Mesa's EGL, needs no display and shows no window.
 Platform* createOffscreenPlatform() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    return createSdlPlatform();
+    return createPlatform();
 }
 #endif
 }  // namespace
@@ -53,6 +82,6 @@ int main(int argc, char** argv) {
         logMessage("Ignoring %d command-line argument(s): divizev takes none \n", argc - 1);
 #endif
     }
-    baseSetFactories(createNativePlatform, createRenderer);
+    baseSetFactories(createPlatform, createRenderer);
     return demoMain();
 }

@@ -2,8 +2,11 @@
 // the per-frame calls over them.
 #include "engine/Base.h"
 
+#include <utility>
+
 #include "engine/Config.h"
 #include "engine/Log.h"
+#include "engine/WindowSettings.h"
 #include "platform/Platform.h"
 #include "render/Renderer.h"
 
@@ -12,32 +15,32 @@ Renderer* renderer = nullptr;
 std::atomic<bool> quitFlag{false};
 int32_t width = 0;
 int32_t height = 0;
-int32_t defaultWidth = 800;
-int32_t defaultHeight = 600;
+int32_t defaultWidth = DEFAULT_WINDOW_WIDTH;
+int32_t defaultHeight = DEFAULT_WINDOW_HEIGHT;
 bool fullscreen = false;
 bool keepAspect = true;
 
 namespace {
-PlatformFactory platformFactory = nullptr;
-RendererFactory rendererFactory = nullptr;
+PlatformFactory platformFactory;
+RendererFactory rendererFactory;
 }  // namespace
 
 void baseSetFactories(PlatformFactory makePlatform, RendererFactory makeRenderer) {
-    platformFactory = makePlatform;
-    rendererFactory = makeRenderer;
+    platformFactory = std::move(makePlatform);
+    rendererFactory = std::move(makeRenderer);
 }
 
 void baseStartup(int32_t w, int32_t h, bool fullscreenRequest) {
-    if (configLoaded()) {
-        int32_t value = configLookup("Width");
-        if (value != -1) defaultWidth = value;
-        value = configLookup("Height");
-        if (value != -1) defaultHeight = value;
-        value = configLookup("Fullscreen");
-        if (value != -1) fullscreen = (value & 0xff) != 0;
-        value = configLookup("KeepAspect");
-        if (value != -1) keepAspect = value != 0;
-    }
+    WindowSettings settings;
+    settings.width = defaultWidth;
+    settings.height = defaultHeight;
+    settings.fullscreen = fullscreen;
+    settings.keepAspect = keepAspect;
+    settings = readWindowSettings(settings);
+    defaultWidth = settings.width;
+    defaultHeight = settings.height;
+    fullscreen = settings.fullscreen;
+    keepAspect = settings.keepAspect;
 
     logMessage("Initializing the base\n");
 
@@ -116,8 +119,8 @@ void baseResetForTests() {
     quitFlag = false;
     width = 0;
     height = 0;
-    defaultWidth = 800;
-    defaultHeight = 600;
+    defaultWidth = DEFAULT_WINDOW_WIDTH;
+    defaultHeight = DEFAULT_WINDOW_HEIGHT;
     fullscreen = false;
     keepAspect = true;
     platformFactory = nullptr;

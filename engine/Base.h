@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 class Platform;
 class Renderer;
@@ -20,10 +21,11 @@ extern bool fullscreen;        // low 8 bits of "Fullscreen" non-zero
 extern bool keepAspect;        // frames keep 4:3; off only when "KeepAspect" is 0
 
 // How baseStartup makes the platform and the renderer. The program installs
-// the SDL platform and the GL renderer; tests install fakes. A factory may
-// return null when the object cannot be made.
-using PlatformFactory = Platform* (*)();
-using RendererFactory = Renderer* (*)();
+// the native platform and the GL renderer; tests install fakes; a wrapper's
+// factory may carry the state its wrapper needs. A factory may return null
+// when the object cannot be made.
+using PlatformFactory = std::function<Platform*()>;
+using RendererFactory = std::function<Renderer*()>;
 void baseSetFactories(PlatformFactory platformFactory, RendererFactory rendererFactory);
 
 // Takes the configured window settings, creates the platform and the

@@ -81,6 +81,24 @@ void readConfig(const char* path) {
         logMessage("Error: Can't open log file %s \n", path != nullptr ? path : "(null)");
         return;
     }
+    // Editors on Windows save text as UTF-16 or start UTF-8 with a
+    // byte-order mark. UTF-16 (with its mark, or ASCII with every other
+    // byte zero) cannot be read as key and number lines; the mark of UTF-8
+    // is skipped so that the first line is read as written.
+    unsigned char start[3] = {};
+    const size_t got = std::fread(start, 1, sizeof start, file);
+    const bool utf16 =
+        got >= 2 && ((start[0] == 0xFF && start[1] == 0xFE) ||
+                     (start[0] == 0xFE && start[1] == 0xFF) || (start[0] == 0) != (start[1] == 0));
+    if (utf16) {
+        std::fclose(file);
+        logMessage("Error: %s is saved as UTF-16 and cannot be read; the defaults are used \n",
+                   path);
+        return;
+    }
+    const bool utf8Mark = got == 3 && start[0] == 0xEF && start[1] == 0xBB && start[2] == 0xBF;
+    if (!utf8Mark) std::rewind(file);
+
     // One read per line piece of at most CONFIG_LINE_CHARS characters; a
     // longer line continues in the next read and gives a further entry.
     std::vector<ConfigEntry> entries;

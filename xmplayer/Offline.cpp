@@ -12,18 +12,12 @@
 
 namespace xm {
 
-namespace {
-
-constexpr uint64_t MAX_FILE_BYTES = uint64_t{256} << 20;
-
-}  // namespace
-
 OfflinePlayer::OfflinePlayer() : ctx(std::make_unique<Context>()) {}
 OfflinePlayer::~OfflinePlayer() = default;
 
 bool OfflinePlayer::LoadFile(const char* path, uint32_t loadFlags) {
     FileCheck check;
-    std::FILE* f = openRegularStream(path, false, MAX_FILE_BYTES, check);
+    std::FILE* f = openRegularStream(path, false, OFFLINE_MAX_FILE_BYTES, check);
     if (!f) return false;
     std::vector<uint8_t> data(static_cast<size_t>(check.size));
     const bool ok = std::fread(data.data(), 1, data.size(), f) == data.size();

@@ -11,6 +11,9 @@
 
 namespace xm {
 
+// The largest module file LoadFile reads.
+constexpr uint64_t OFFLINE_MAX_FILE_BYTES = uint64_t{256} << 20;
+
 class OfflinePlayer {
 public:
     OfflinePlayer();

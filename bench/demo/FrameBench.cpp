@@ -24,7 +24,7 @@
 #include "demo/SkipInvisible.h"
 #include "engine/Base.h"
 #include "platform/Platform.h"
-#include "platform/ScriptedClockPlatform.h"
+#include "demo/capture/ScriptedClockPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "render/FrameCache.h"
 #include "render/GLRenderer.h"

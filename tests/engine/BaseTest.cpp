@@ -8,6 +8,7 @@
 
 #include "engine/Base.h"
 #include "engine/Config.h"
+#include "engine/WindowSettings.h"
 #include "tests/support/FakeBase.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/LogCapture.h"
@@ -93,6 +94,23 @@ INSTANTIATE_TEST_SUITE_P(
         StartupCase{"KeepAspectAnyOtherValueIsOn", "KeepAspect 256\n", 0, 0, false, 800, 600, 0, 1},
         StartupCase{"KeepAspectUnparsedIsAbsent", "KeepAspect no\n", 0, 0, false, 800, 600, 0, 1}),
     [](const testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });
+
+TEST_F(BaseTest, WindowSettingsAreTheConfiguredKeysOverTheDefaults) {
+    WindowSettings defaults;
+    defaults.width = 320;
+    defaults.keepAspect = false;
+    const WindowSettings none = readWindowSettings(defaults);
+    EXPECT_EQ(none.width, 320) << "no table: the defaults stand";
+    EXPECT_EQ(none.height, DEFAULT_WINDOW_HEIGHT);
+    EXPECT_FALSE(none.keepAspect);
+
+    ReadConfigText("Width 1280\nHeight -1\nFullscreen 257\nKeepAspect 2\n");
+    const WindowSettings read = readWindowSettings();
+    EXPECT_EQ(read.width, 1280);
+    EXPECT_EQ(read.height, DEFAULT_WINDOW_HEIGHT) << "-1 reads as absent";
+    EXPECT_TRUE(read.fullscreen);
+    EXPECT_TRUE(read.keepAspect);
+}
 
 TEST_F(BaseTest, FailedWindowRaisesQuitAndSkipsInit) {
     InstallFakes()->openWindowResult = false;

@@ -73,11 +73,51 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"Height\" has no whole number; Height reads as not set",
                     "\"Fullscreen 99999999999\" has no whole number; Fullscreen reads as not set"}},
         LookupCase{"EmptyFile", "", {{"Width", -1}}},
+        // Editors on Windows often start a UTF-8 file with a byte-order mark.
+        LookupCase{"Utf8ByteOrderMarkIsSkipped",
+                   "\xEF\xBB\xBFWidth 640\nHeight 480\n",
+                   {{"Width", 640}, {"Height", 480}}},
         // A key longer than 39 characters keeps its first 39.
         LookupCase{"LongKeyIsCut",
                    LONG_KEY + " 5\nWidth 9\n",
                    {{LONG_KEY.substr(0, 39), 5}, {LONG_KEY, -1}, {"Width", 9}}}),
     [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
+
+// UTF-16 text, as "Width 640\n" saved by a Windows editor.
+std::string utf16(const std::string& text, bool bigEndian, bool mark) {
+    std::string out;
+    if (mark) out += bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : text) {
+        if (bigEndian) out += '\0';
+        out += c;
+        if (!bigEndian) out += '\0';
+    }
+    return out;
+}
+
+TEST(Config, Utf16FileLogsOneLineAndLeavesTheDefaults) {
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"little-endian with mark", utf16("Width 640\nHeight 480\n", false, true)},
+        {"big-endian with mark", utf16("Width 640\nHeight 480\n", true, true)},
+        {"little-endian without mark", utf16("Width 640\nHeight 480\n", false, false)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.Write("divizev.ini", c.file);
+        LogCapture log;
+        readConfig(path.c_str());
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{"Error: " + path +
+                                                           " is saved as UTF-16 and cannot be "
+                                                           "read; the defaults are used \n"});
+        EXPECT_FALSE(configLoaded());
+        EXPECT_EQ(configLookup("Width"), -1);
+        configClear();
+    }
+}
 
 TEST(Config, LineLongerThanTheBufferContinuesAsAFurtherEntry) {
     TempDir dir;

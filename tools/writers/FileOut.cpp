@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -47,9 +48,13 @@ std::string followLinks(const std::string& path, std::string& problem) {
 }
 
 // Creates a file that did not exist, with a random name beside `target`:
-// ".NAME.XXXXXXXXXXXX.tmp". Never opens a file that is already there.
+// ".NAME.XXXXXXXXXXXX.tmp", NAME cut where the whole would be too long for
+// the folder. Never opens a file that is already there.
 std::FILE* createTemp(const std::string& target, std::string& temp) {
     const fs::path t(target);
+    const std::string folder = t.parent_path().empty() ? "." : t.parent_path().string();
+    constexpr size_t TEMP_EXTRA = 1 + 1 + 12 + 4;  // ".", ".", the suffix, ".tmp"
+    const std::string stem = fitLeaf(t.filename().string(), TEMP_EXTRA, nameLimit(folder));
     std::random_device entropy;
     std::mt19937_64 random((uint64_t{entropy()} << 32) ^ entropy());
     for (int attempt = 0; attempt < MAX_TEMP_TRIES; ++attempt) {
@@ -57,7 +62,7 @@ std::FILE* createTemp(const std::string& target, std::string& temp) {
         std::snprintf(suffix, sizeof suffix, "%012llx",
                       static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
         std::string leaf = ".";
-        leaf += t.filename().string();
+        leaf += stem;
         leaf += '.';
         leaf += suffix;
         leaf += ".tmp";
@@ -156,6 +161,24 @@ void OutputFile::Abandon() {
         fs::remove(temp, ec);
         temp.clear();
     }
+}
+
+size_t nameLimit(const std::string& folder) {
+#ifdef _WIN32
+    (void)folder;
+    return 255;
+#else
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
+#endif
+}
+
+std::string fitLeaf(const std::string& leaf, size_t extra, size_t limit) {
+    if (leaf.size() + extra <= limit) return leaf;
+    size_t keep = limit > extra ? limit - extra : 0;
+    // Back off over UTF-8 continuation bytes so no character is cut in two.
+    while (keep > 0 && (static_cast<unsigned char>(leaf[keep]) & 0xC0) == 0x80) --keep;
+    return leaf.substr(0, keep);
 }
 
 bool isSameFile(const std::string& input, const std::string& output) {

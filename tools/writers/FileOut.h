@@ -2,6 +2,7 @@
 // for, through links, and in place on streams.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -47,6 +48,15 @@ private:
     std::FILE* stream = nullptr;
     std::string error;
 };
+
+// The longest name a file in `folder` may have (NAME_MAX where the system
+// cannot say).
+size_t nameLimit(const std::string& folder);
+
+// `leaf` cut so that it and `extra` more bytes fit in `limit` bytes, at a
+// boundary between whole UTF-8 characters; unchanged when it fits. Makes
+// temporary names beside a long file name that the folder still takes.
+std::string fitLeaf(const std::string& leaf, size_t extra, size_t limit);
 
 // Whether `input` and `output` name the same file (also through links);
 // `output` "-" stands for standard output. False when either does not exist.

@@ -26,6 +26,15 @@ constexpr uint32_t FRAME_BYTES = 4;
 constexpr uint64_t MAX_WAV_FRAMES = (uint64_t{UINT32_MAX} - (WAV_HEADER_BYTES - 8)) / FRAME_BYTES;
 constexpr double MAX_SECONDS = static_cast<double>(MAX_WAV_FRAMES) / RATE;
 
+// The XM format: a file begins with this text and a song header of this
+// many bytes (the size at offset 60 counts from there).
+constexpr char XM_ID[] = "Extended Module: ";
+constexpr size_t XM_ID_BYTES = sizeof XM_ID - 1;
+constexpr uint64_t XM_SONG_HEADER_BYTES = 336;
+constexpr uint64_t XM_HEADER_SIZE_OFFSET = 60;
+// Exit status of a call with wrong arguments (as divizev's).
+constexpr int EXIT_USAGE = 2;
+
 const char* USAGE =
     "usage: xmrender [--seconds N] IN.xm OUT.wav\n"
     "       xmrender --info IN.xm\n"
@@ -40,7 +49,9 @@ const char* USAGE =
     "symbolic link is written through. OUT.wav may not be IN.xm itself.\n"
     "OUT.wav '-' writes to standard output. There, and to a pipe, terminal or\n"
     "device, the WAV is written as it is rendered, and its size fields hold the\n"
-    "length known before rendering: N seconds, or the song's measured length.\n";
+    "length known before rendering: N seconds, or the song's measured length.\n"
+    "'--' ends the options: a file name after it may begin with '-'.\n"
+    "Exit status: 0 done, 1 failed, 2 wrong arguments.\n";
 
 // The signal that interrupts a render into a temporary file, 0 while none has.
 volatile std::sig_atomic_t interruption = 0;
@@ -94,6 +105,33 @@ std::vector<uint8_t> wavHeader(uint32_t frames) {
     return h;
 }
 
+// Why `path` (`size` bytes) did not load: too large, not an XM module, cut
+// inside its header, or a module this player cannot play.
+std::string whyNotLoaded(const char* path, uint64_t size) {
+    const std::string name(path);
+    if (size > xm::OFFLINE_MAX_FILE_BYTES) {
+        return name + " is " + std::to_string(size >> 20) + " MiB, larger than the " +
+               std::to_string(xm::OFFLINE_MAX_FILE_BYTES >> 20) + " MiB this player loads";
+    }
+    uint8_t head[XM_HEADER_SIZE_OFFSET + 4] = {};
+    size_t got = 0;
+    if (std::FILE* f = std::fopen(path, "rb")) {
+        got = std::fread(head, 1, sizeof head, f);
+        std::fclose(f);
+    }
+    if (got < XM_ID_BYTES || std::memcmp(head, XM_ID, XM_ID_BYTES) != 0) {
+        return name + " is not an XM module (it does not begin with \"Extended Module: \")";
+    }
+    const uint64_t headerEnd =
+        got == sizeof head ? XM_HEADER_SIZE_OFFSET + (head[60] | head[61] << 8 | head[62] << 16 |
+                                                      uint64_t{head[63]} << 24)
+                           : XM_SONG_HEADER_BYTES;
+    if (size < XM_SONG_HEADER_BYTES || size < headerEnd) {
+        return name + " is an XM module cut inside its header (" + std::to_string(size) + " bytes)";
+    }
+    return name + " is an XM module this player cannot play";
+}
+
 bool load(xm::OfflinePlayer& player, const char* path, uint32_t flags, std::string& error) {
     // Only a regular file, opened without waiting (a FIFO would stop us here).
     FileCheck check;
@@ -104,7 +142,7 @@ bool load(xm::OfflinePlayer& player, const char* path, uint32_t flags, std::stri
     }
     closeFileDescriptor(descriptor);
     if (!player.LoadFile(path, flags)) {
-        error = std::string(path) + " is not an XM module this player can play";
+        error = whyNotLoaded(path, check.size);
         return false;
     }
     return true;
@@ -124,7 +162,12 @@ int info(const char* path) {
     std::printf("speed: %d\n", s.defaultTempo);
     std::printf("bpm: %d\n", s.defaultBpm);
     const uint64_t frames = player.MeasureLength(MAX_SONG_FRAMES);
-    std::printf("length: %.3f s\n", static_cast<double>(frames) / RATE);
+    if (frames >= MAX_SONG_FRAMES) {
+        std::printf("length: %.3f s or more (measured up to this one-hour cap; the song goes on)\n",
+                    static_cast<double>(frames) / RATE);
+    } else {
+        std::printf("length: %.3f s\n", static_cast<double>(frames) / RATE);
+    }
     const uint64_t missing = player.State().missingBytes;
     if (missing > 0)
         std::printf("truncated: %s%llu bytes missing\n",
@@ -222,28 +265,53 @@ bool parseSeconds(const std::string& text, double& seconds) {
 
 }  // namespace
 
+int usageError(const std::string& message) {
+    if (!message.empty()) std::fprintf(stderr, "xmrender: %s\n", message.c_str());
+    std::fputs(USAGE, stderr);
+    return EXIT_USAGE;
+}
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && args[0] == "--help") {
         std::fputs(USAGE, stdout);
         return 0;
     }
-    if (args.size() == 2 && args[0] == "--info") return info(args[1].c_str());
+    bool showInfo = false;
     double seconds = -1;
-    if (args.size() == 4 && args[0] == "--seconds") {
-        if (!parseSeconds(args[1], seconds)) {
-            return fail("--seconds needs a plain decimal number of seconds, not '" + args[1] + "'");
+    std::vector<std::string> files;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool option = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+        if (!option) {
+            files.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--info") {
+            showInfo = true;
+        } else if (arg == "--seconds") {
+            if (i + 1 == args.size()) return usageError("--seconds needs a number of seconds");
+            const std::string& value = args[++i];
+            if (!parseSeconds(value, seconds)) {
+                return usageError("--seconds needs a plain decimal number of seconds, not '" +
+                                  value + "'");
+            }
+            if (seconds > MAX_SECONDS) {
+                return usageError("--seconds " + value +
+                                  " is too long for a WAV file: its 32-bit sizes hold at most "
+                                  "22369.6 s (about 6.2 hours)");
+            }
+        } else {
+            return usageError("unknown option '" + arg +
+                              "' (use -- before a file name that "
+                              "begins with '-')");
         }
-        if (seconds > MAX_SECONDS) {
-            return fail("--seconds " + args[1] +
-                        " is too long for a WAV file: its 32-bit sizes hold at most 22369.6 s"
-                        " (about 6.2 hours)");
-        }
-        args.erase(args.begin(), args.begin() + 2);
     }
-    if (args.size() != 2 || args[0].rfind("--", 0) == 0) {
-        std::fputs(USAGE, stderr);
-        return 1;
+    if (showInfo) {
+        if (seconds >= 0 || files.size() != 1) return usageError("--info takes one module");
+        return info(files[0].c_str());
     }
-    return render(args[0].c_str(), args[1].c_str(), seconds);
+    if (files.size() != 2) return usageError("");
+    return render(files[0].c_str(), files[1].c_str(), seconds);
 }

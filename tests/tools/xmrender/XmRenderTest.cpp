@@ -34,10 +34,12 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    Result run(const std::string& args) {
+    // Runs xmrender with `args`, in the folder `cwd` when one is given.
+    Result run(const std::string& args, const fs::path& cwd = {}) {
         const fs::path out = dir / "stdout", err = dir / "stderr";
-        const std::string cmd =
-            std::string(XMRENDER_PATH) + " " + args + " >" + out.string() + " 2>" + err.string();
+        const std::string cmd = (cwd.empty() ? "" : "cd '" + cwd.string() + "' && ") +
+                                std::string(XMRENDER_PATH) + " " + args + " >" + out.string() +
+                                " 2>" + err.string();
         const int raw = std::system(cmd.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
     }
@@ -154,7 +156,7 @@ TEST_F(XmRender, BadArgumentsFail) {
              "--seconds +5 " + in + " " + out, "--seconds inf " + in + " " + out,
              "--seconds 1.2.3 " + in + " " + out, "--seconds . " + in + " " + out}) {
         const Result r = run(args);
-        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_EQ(r.status, 2) << args << ": wrong arguments, as in divizev";
         EXPECT_FALSE(r.err.empty()) << args;
         EXPECT_FALSE(fs::exists(out)) << args;
     }
@@ -167,7 +169,7 @@ TEST_F(XmRender, SecondsBeyondWhatAWavCanHoldAreRefused) {
     for (const char* seconds : {"22369.7", "22370", "86400", "99999999999999999999999"}) {
         const Result r =
             run(std::string("--seconds ") + seconds + " " + in + " " + (dir / "o.wav").string());
-        EXPECT_EQ(r.status, 1) << seconds;
+        EXPECT_EQ(r.status, 2) << seconds;
         EXPECT_NE(r.err.find("too long for a WAV file"), std::string::npos) << r.err;
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3)
             << "only in.xm, stdout and stderr";
@@ -175,6 +177,65 @@ TEST_F(XmRender, SecondsBeyondWhatAWavCanHoldAreRefused) {
     const Result ok = run("--seconds 0.5 " + in + " " + (dir / "o.wav").string());
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_EQ(le32(slurp(dir / "o.wav"), 40), 24000u * 4);
+}
+
+// Careless use: files it will not load say why, --info says when its length
+// is the cap, "--" ends the options, and an output name as long as the file
+// system allows still gets its temporary name beside it.
+TEST_F(XmRender, CarelessUseGetsTheRealReasonOrWorks) {
+    const std::string whole = slurp(module());
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return (dir / name).string();
+    };
+    const std::string notXm = write("song.xm", "RIFF....WAVEfmt this is a wave file, not a module");
+    const std::string cutHeader = write("cut.xm", whole.substr(0, 200));
+    // A real module with padding after it, past the 256 MiB the player loads.
+    const std::string padded = write("padded.xm", whole);
+    fs::resize_file(padded, (uint64_t{256} << 20) + 1);
+    // A name that begins with a dash, given after "--" (the runs are in `dir`).
+    write("-dash.xm", whole);
+    const std::string dashed = "-dash.xm";
+    // Speed 31 at 32 BPM over 256 orders of a 256-row pattern: about 44 hours.
+    xmw::Module endless;
+    endless.channels = 2;
+    endless.speed = 31;
+    endless.bpm = 32;
+    endless.order.assign(256, 0);
+    endless.patterns.resize(1);
+    endless.patterns[0].rows = 256;
+    ASSERT_TRUE(xmw::saveXm(endless, (dir / "endless.xm").string()));
+    // 251 characters: the longest names allow 255.
+    const std::string longName = std::string(247, 'n') + ".wav";
+
+    const struct {
+        std::string args;
+        int status;
+        std::string says;  // on stderr, or on stdout when the run succeeds
+    } cases[] = {
+        {"--info " + notXm, 1,
+         "is not an XM module (it does not begin with \"Extended Module: \")"},
+        {"--info " + cutHeader, 1, "is an XM module cut inside its header (200 bytes)"},
+        {"--info " + padded, 1, "is 256 MiB, larger than the 256 MiB this player loads"},
+        {notXm + " " + (dir / "o.wav").string(), 1, "is not an XM module"},
+        {"--info " + (dir / "endless.xm").string(), 0,
+         "length: 3600.000 s or more (measured up to this one-hour cap; the song goes on)\n"},
+        {"--info -- " + dashed, 0, "title: Render me\n"},
+        {"--seconds 0.1 -- " + dashed + " " + (dir / "dash.wav").string(), 0, ""},
+        {"--info " + dashed, 2, "unknown option '" + dashed + "'"},
+        {"--seconds 0.1 " + (dir / "in.xm").string() + " " + (dir / longName).string(), 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = run(c.args, dir);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.says), std::string::npos)
+            << r.out << r.err;
+    }
+    EXPECT_TRUE(fs::exists(dir / "dash.wav"));
+    EXPECT_TRUE(fs::exists(dir / longName));
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_NE(entry.path().extension(), ".tmp") << "temporary file left: " << entry.path();
 }
 
 }  // namespace
