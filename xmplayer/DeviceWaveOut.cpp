@@ -1,6 +1,7 @@
 // LoopDevice: the looping output buffer on WinMM's waveOut. One header marked
 // as both the beginning and the end of a loop, with the largest loop count,
-// is written once; the device plays it until it is reset.
+// is written once; the device plays it until it is reset. Every WinMM call
+// goes through one table, which tests replace with a scripted device.
 // windows.h first: the WinMM header builds on its types.
 // clang-format off
 #include <windows.h>
@@ -18,10 +19,47 @@ constexpr WORD CHANNELS = 2;
 constexpr WORD BITS = 16;
 constexpr DWORD ENDLESS = 0xFFFFFFFF;
 
-HWAVEOUT handleOf(uintptr_t device) {
-    return reinterpret_cast<HWAVEOUT>(device);
+// ---- WinMM's calls behind the table -----------------------------------------
+
+unsigned winmmOpen(void** handle, const void* format) {
+    HWAVEOUT opened = nullptr;
+    const MMRESULT result = waveOutOpen(
+        &opened, WAVE_MAPPER, static_cast<const WAVEFORMATEX*>(format), 0, 0, CALLBACK_NULL);
+    *handle = opened;
+    return result;
+}
+unsigned winmmPrepare(void* handle, void* header, unsigned size) {
+    return waveOutPrepareHeader(static_cast<HWAVEOUT>(handle), static_cast<WAVEHDR*>(header), size);
+}
+unsigned winmmUnprepare(void* handle, void* header, unsigned size) {
+    return waveOutUnprepareHeader(static_cast<HWAVEOUT>(handle), static_cast<WAVEHDR*>(header),
+                                  size);
+}
+unsigned winmmWrite(void* handle, void* header, unsigned size) {
+    return waveOutWrite(static_cast<HWAVEOUT>(handle), static_cast<WAVEHDR*>(header), size);
+}
+unsigned winmmReset(void* handle) {
+    return waveOutReset(static_cast<HWAVEOUT>(handle));
+}
+unsigned winmmClose(void* handle) {
+    return waveOutClose(static_cast<HWAVEOUT>(handle));
+}
+unsigned winmmPosition(void* handle, void* time, unsigned size) {
+    return waveOutGetPosition(static_cast<HWAVEOUT>(handle), static_cast<MMTIME*>(time), size);
+}
+
+constexpr LoopDeviceCalls WINMM_CALLS = {winmmOpen,  winmmPrepare, winmmUnprepare, winmmWrite,
+                                         winmmReset, winmmClose,   winmmPosition};
+LoopDeviceCalls calls = WINMM_CALLS;
+
+void* handleOf(uintptr_t device) {
+    return reinterpret_cast<void*>(device);
 }
 }  // namespace
+
+void loopDeviceSetCalls(const LoopDeviceCalls* replacement) {
+    calls = replacement != nullptr ? *replacement : WINMM_CALLS;
+}
 
 std::atomic<int> LoopDevice::openCount{0};
 
@@ -35,10 +73,8 @@ bool LoopDevice::Open() {
     format.wBitsPerSample = BITS;
     format.nBlockAlign = CHANNELS * BITS / 8;
     format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
-    HWAVEOUT handle = nullptr;
-    if (waveOutOpen(&handle, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
-        return false;
-    }
+    void* handle = nullptr;
+    if (calls.open(&handle, &format) != MMSYSERR_NOERROR) return false;
     device = reinterpret_cast<uintptr_t>(handle);
     // Counted from here: a failure below closes it, which uncounts it.
     openCount.fetch_add(1);
@@ -48,7 +84,7 @@ bool LoopDevice::Open() {
     loop->dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
     loop->dwLoops = ENDLESS;
     header = loop;
-    if (waveOutPrepareHeader(handle, loop, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
+    if (calls.prepare(handle, loop, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
         Close();
         return false;
     }
@@ -57,18 +93,16 @@ bool LoopDevice::Open() {
 
 bool LoopDevice::Start() {
     if (device == 0) return false;
-    return waveOutWrite(handleOf(device), static_cast<WAVEHDR*>(header), sizeof(WAVEHDR)) ==
-           MMSYSERR_NOERROR;
+    return calls.write(handleOf(device), header, sizeof(WAVEHDR)) == MMSYSERR_NOERROR;
 }
 
 void LoopDevice::CloseDevice() {
     if (device == 0) return;
     auto* loop = static_cast<WAVEHDR*>(header);
-    waveOutReset(handleOf(device));
-    if ((loop->dwFlags & WHDR_PREPARED) != 0) {
-        waveOutUnprepareHeader(handleOf(device), loop, sizeof(WAVEHDR));
-    }
-    waveOutClose(handleOf(device));
+    calls.reset(handleOf(device));
+    if ((loop->dwFlags & WHDR_PREPARED) != 0)
+        calls.unprepare(handleOf(device), loop, sizeof(WAVEHDR));
+    calls.close(handleOf(device));
     device = 0;
     openCount.fetch_sub(1);
 }
@@ -85,7 +119,7 @@ uint32_t LoopDevice::PlayedBytes() const {
     if (device == 0) return 0;
     MMTIME time{};
     time.wType = TIME_BYTES;
-    if (waveOutGetPosition(handleOf(device), &time, sizeof time) != MMSYSERR_NOERROR) return 0;
+    if (calls.position(handleOf(device), &time, sizeof time) != MMSYSERR_NOERROR) return 0;
     if (time.wType == TIME_SAMPLES) return time.u.sample * 4;
     return time.u.cb;
 }
