@@ -27,6 +27,7 @@ EM_JS(void, pageShowState, (const char* state), {
 namespace {
 Demo demo;
 int32_t stopAtMs = -1;  // freeze after drawing the frame at this show time
+bool held = false;       // frozen at stopAtMs
 
 Renderer* createRenderer() {
     return createSkipInvisibleRenderer(createWebRenderer());
@@ -52,6 +53,7 @@ void frame() {
     } else if (stopAtMs >= 0 && demo.t >= stopAtMs) {
         // The music plays on; only the picture is held.
         emscripten_cancel_main_loop();
+        held = true;
         pageShowState("stopped");
     }
 }
@@ -64,9 +66,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE void divizevStart(int fixedFps, int stopMs) {
     emscripten_cancel_main_loop();
     xmPlay(nullptr, 0, 0);
     quitFlag = false;
+    held = false;
     stopAtMs = stopMs;
     webRestartClock(fixedFps);
     demoResetScene(demo);
+    pageShowState("playing");
+    emscripten_set_main_loop(frame, 0, 0);
+}
+
+// Lets a held show go on until the frame at show time `stopMs` (-1: to the
+// end). Nothing unless the show is held.
+extern "C" EMSCRIPTEN_KEEPALIVE void divizevResume(int stopMs) {
+    if (!held) return;
+    held = false;
+    stopAtMs = stopMs;
     pageShowState("playing");
     emscripten_set_main_loop(frame, 0, 0);
 }

@@ -95,6 +95,9 @@
     playedFrames() { return this.played; },
   };
   globalThis.divizevAudio = audio;
+  // For scripts: a show held by ?stop goes on to the frame at show time
+  // `stopMs` (-1: without end).
+  globalThis.divizevResume = (stopMs) => Module._divizevResume(stopMs);
   // The sound handed over since the last call: 16-bit stereo frames as
   // base64 (little-endian, left then right).
   globalThis.divizevTakeRecording = () => {
