@@ -49,6 +49,8 @@ def chromium(width=640, height=480, webgl=True, extra_flags=()):
                  '--force-color-profile=srgb', '--disable-background-networking',
                  '--disable-component-update', '--disable-sync', '--no-first-run',
                  '--disable-dev-shm-usage', f'--user-data-dir={profile}',
+                 # Animation frames as fast as the page draws them, not at 60 Hz.
+                 '--disable-gpu-vsync', '--disable-frame-rate-limit',
                  f'--window-size={width + 100},{height + 100}', *extra_flags):
         options.add_argument(flag)
     if not webgl:
