@@ -9,10 +9,10 @@
 #include "engine/Base.h"
 #include "engine/Log.h"
 #include "platform/web/WebPlatform.h"
+#include "render/Gles2Renderer.h"
 #include "render/Renderer.h"
 #include "xmplayer/XmPlayer.h"
 
-Renderer* createWebRenderer();
 // Tops the music up (xmplayer/OutputWeb.cpp); the page also calls it.
 extern "C" void xmWebPump();
 
@@ -30,7 +30,7 @@ int32_t stopAtMs = -1;  // freeze after drawing the frame at this show time
 bool held = false;       // frozen at stopAtMs
 
 Renderer* createRenderer() {
-    return createSkipInvisibleRenderer(createWebRenderer());
+    return createSkipInvisibleRenderer(createGles2Renderer());
 }
 
 // The end of a run (Escape): the music stops; the page and its WebGL

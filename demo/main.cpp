@@ -1,6 +1,7 @@
 // divizev: wires the native platform (Win32 or SDL) and the OpenGL renderer
-// into the Base and runs the demo, or records it into a video file (--capture,
-// Linux build).
+// (or, with "GLES2 1" in divizev.ini on Linux, an OpenGL ES 2.0 context and
+// the shader renderer) into the Base and runs the demo, or records it into a
+// video file (--capture, Linux build).
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,17 +9,44 @@
 #include "demo/SkipInvisible.h"
 #include "demo/StandardStreams.h"
 #include "engine/Base.h"
+#include "engine/Config.h"
+#include "engine/Log.h"
 #include "platform/Native.h"
 #include "render/FrameCache.h"
 #include "render/GLRenderer.h"
 #ifndef _WIN32
 #include "demo/Capture.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "render/Gles2Renderer.h"
 #endif
 
 namespace {
+// "GLES2 1" in the configuration picks the renderer on OpenGL ES 2.0
+// shaders; the factories run after the configuration is read.
+bool gles2Requested() {
+#ifndef _WIN32
+    return configLookup("GLES2") > 0;
+#else
+    return false;
+#endif
+}
+
 Renderer* createRenderer() {
+#ifndef _WIN32
+    if (gles2Requested()) {
+        logMessage("Renderer: OpenGL ES 2.0 shaders\n");
+        return createSkipInvisibleRenderer(createGles2Renderer());
+    }
+#endif
+    logMessage("Renderer: OpenGL 1.1\n");
     return createSkipInvisibleRenderer(createFrameCacheRenderer(createGlRenderer()));
+}
+
+Platform* createPlatform() {
+#ifndef _WIN32
+    if (gles2Requested()) return createSdlGles2Platform();
+#endif
+    return createNativePlatform();
 }
 
 #ifndef _WIN32
@@ -26,7 +54,7 @@ Renderer* createRenderer() {
 // Mesa's EGL, needs no display and shows no window.
 Platform* createOffscreenPlatform() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    return createSdlPlatform();
+    return createPlatform();
 }
 #endif
 }  // namespace
@@ -38,11 +66,12 @@ int main(int argc, char** argv) {
 #ifndef _WIN32
         return captureMain({argv + 1, argv + argc}, createOffscreenPlatform, createRenderer);
 #else
-        std::fprintf(stderr, "divizev: takes no arguments here; video capture (--capture) is "
-                             "part of the Linux build\n");
+        std::fprintf(stderr,
+                     "divizev: takes no arguments here; video capture (--capture) is "
+                     "part of the Linux build\n");
         return 2;
 #endif
     }
-    baseSetFactories(createNativePlatform, createRenderer);
+    baseSetFactories(createPlatform, createRenderer);
     return demoMain();
 }

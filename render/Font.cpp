@@ -63,19 +63,7 @@ void fontWriteImage(Image* image) {
     }
 }
 
-void GLRenderer::DrawText(int x, int y, const char* format, ...) {
-    if (format == nullptr) return;
-
-    // vsnprintf cuts a longer text to its first TEXT_MAX_CHARS characters.
-    char text[TEXT_MAX_CHARS + 1];
-    text[0] = '\0';
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-
-    BindTexture(fontImage, 0);
-    glBegin(GL_QUADS);
+void fontLayoutText(int x, int y, const char* text, GlyphSink sink, void* context) {
     int penX = x;
     int penY = y;
     int w = 0;  // width of the last glyph drawn
@@ -101,16 +89,39 @@ void GLRenderer::DrawText(int x, int y, const char* format, ...) {
         const float left = static_cast<float>(penX);
         const float right = static_cast<float>(penX + w);
         const float bottom = static_cast<float>(penY);
-        glTexCoord2f(s, t);
-        glVertex2f(left, static_cast<float>(penY - 8));
-        glTexCoord2f(s, t + CELL_V);
-        glVertex2f(left, bottom);
-        glTexCoord2f(s + CELL_U, t + CELL_V);
-        glVertex2f(right, bottom);
-        glTexCoord2f(s + CELL_U, t);
-        glVertex2f(right, static_cast<float>(penY - w));
+        const GlyphCorner quad[4] = {
+            {left, static_cast<float>(penY - 8), s, t},
+            {left, bottom, s, t + CELL_V},
+            {right, bottom, s + CELL_U, t + CELL_V},
+            {right, static_cast<float>(penY - w), s + CELL_U, t},
+        };
+        sink(context, quad);
         penX += w - 2;
     }
+}
+
+void GLRenderer::DrawText(int x, int y, const char* format, ...) {
+    if (format == nullptr) return;
+
+    // vsnprintf cuts a longer text to its first TEXT_MAX_CHARS characters.
+    char text[TEXT_MAX_CHARS + 1];
+    text[0] = '\0';
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+
+    BindTexture(fontImage, 0);
+    glBegin(GL_QUADS);
+    fontLayoutText(
+        x, y, text,
+        [](void*, const GlyphCorner* quad) {
+            for (int i = 0; i < 4; ++i) {
+                glTexCoord2f(quad[i].s, quad[i].t);
+                glVertex2f(quad[i].x, quad[i].y);
+            }
+        },
+        nullptr);
     glEnd();
     BindTexture(nullptr, 0);
 }

@@ -80,6 +80,16 @@ private:
 // 255 on every set glyph pixel, other pixels untouched.
 void fontWriteImage(Image* image);
 
+// One corner of a glyph's quad: overlay position and font texture coordinate.
+struct GlyphCorner {
+    float x, y, s, t;
+};
+// Receives the four corners of one glyph, in the order they are drawn.
+using GlyphSink = void (*)(void* context, const GlyphCorner* quad);
+// Lays `text` out with the built-in font from pen (x, y), one quad per
+// character that is not a space, in text order.
+void fontLayoutText(int x, int y, const char* text, GlyphSink sink, void* context);
+
 // The largest area of aspect 4:3 centred in the rectangle (x, y, w, h), as
 // {x, y, width, height}; sides are rounded to whole pixels.
 struct FrameArea {

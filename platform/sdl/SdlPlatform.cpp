@@ -135,7 +135,9 @@ void postQuitEvent() {
 
 class SdlPlatform final : public Platform {
 public:
-    SdlPlatform() {
+    // gles2: the window's context is OpenGL ES 2.0 instead of OpenGL's
+    // compatibility profile.
+    explicit SdlPlatform(bool gles2 = false) : gles2(gles2) {
         std::memset(&lastEvent, 0, sizeof lastEvent);
         std::memset(keyTable, 0, sizeof keyTable);
     }
@@ -163,6 +165,7 @@ public:
     void SetSoundVolume(float volume, int channel) override { soundSetVolume(volume, channel); }
 
 private:
+    bool gles2 = false;
     int32_t width = 0;  // client size asked for in OpenWindow
     int32_t height = 0;
 
@@ -201,6 +204,11 @@ bool SdlPlatform::OpenWindow(int w, int h, bool fullscreen) {
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, COLOUR_CHANNEL_BITS);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, DEPTH_BITS);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    if (gles2) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    }
 
     // Windowed: a framed window whose client area is centred on the desktop.
     // Fullscreen: a frameless window at the origin, switched below.
@@ -241,7 +249,8 @@ bool SdlPlatform::OpenWindow(int w, int h, bool fullscreen) {
 bool SdlPlatform::createContext() {
     context = SDL_GL_CreateContext(window);
     if (context == nullptr) {
-        logMessage("Error: Can't create the OpenGL context: %s \n", SDL_GetError());
+        logMessage("Error: Can't create the %s context: %s \n", gles2 ? "OpenGL ES 2.0" : "OpenGL",
+                   SDL_GetError());
         return false;
     }
     if (SDL_GL_MakeCurrent(window, context) != 0) {
@@ -400,6 +409,10 @@ bool SdlPlatform::GetMouse(Vec4* position, Vec4* buttons) {
 
 Platform* createSdlPlatform() {
     return new SdlPlatform();
+}
+
+Platform* createSdlGles2Platform() {
+    return new SdlPlatform(true);
 }
 
 void sdlSetMessageBoxHook(MessageBoxHook hook) {

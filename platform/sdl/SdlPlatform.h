@@ -11,6 +11,9 @@
 // A new SdlPlatform for the Base's platform factory. Constructing it touches
 // neither SDL nor the window system.
 Platform* createSdlPlatform();
+// The same with an OpenGL ES 2.0 context in the window, for the renderer on
+// ES 2.0 shaders; a system without one fails OpenWindow with a log line.
+Platform* createSdlGles2Platform();
 
 // Shows a window-system message box; the default one shows SDL's simple
 // message box and waits for it to be dismissed. While any box shows, SIGINT

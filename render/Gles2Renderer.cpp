@@ -1,0 +1,398 @@
+// Gles2Renderer: the fixed-function state kept on the CPU, the draws through
+// the shader program, matrices, lights, materials, the 2D overlay, clears
+// and pixel read-back. Textures and DrawText live in Gles2Texture.cpp.
+#include "render/Gles2Renderer.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cstddef>
+
+#include "engine/resources/Image.h"
+#include "engine/resources/Mesh.h"
+#include "render/GLRenderer.h"
+#include "render/Gles2Program.h"
+
+namespace {
+
+constexpr int MODELVIEW = 0x1700;  // the matrix modes of OpenGL 1.1
+constexpr int PROJECTION = 0x1701;
+constexpr int TEXTURE = 0x1702;
+constexpr size_t STACK_DEPTH = 32;  // as deep as Mesa's stacks
+
+constexpr float OVERLAY_WIDTH = 640.0f;
+constexpr float OVERLAY_HEIGHT = 480.0f;
+constexpr float FOV_DEGREES = 30.0f;
+constexpr float NEAR_PLANE = 0.1f;
+constexpr float FAR_PLANE = 400.0f;
+constexpr float FRAME_ASPECT = 4.0f / 3.0f;
+constexpr float CLEAR_COLOUR[4] = {0.365f, 0.49f, 0.7009375f, 1.0f};
+constexpr float SCENE_AMBIENT = 0.2f;  // OpenGL's default light-model ambient, grey
+constexpr int QUAD_FLOATS = 5;         // x, y, z, s, t
+
+int clampSpan(int start, int& extent, int limit) {
+    const long long first = std::clamp<long long>(start, 0, limit);
+    const long long last = std::clamp<long long>(static_cast<long long>(start) + extent, 0, limit);
+    extent = last > first ? static_cast<int>(last - first) : 0;
+    return static_cast<int>(first);
+}
+
+}  // namespace
+
+struct Gles2Renderer::Uniforms {
+    GLint modelView, projection, normalMatrix, lighting, colour, constantColour;
+    GLint lightCount, lightPosition, lightDiffuse, lightSpecular, shininess;
+    GLint texture, textureMode, alphaRef;
+};
+
+Renderer* createGles2Renderer() {
+    return new Gles2Renderer();
+}
+
+Gles2Renderer::Gles2Renderer() = default;
+
+Gles2Renderer::~Gles2Renderer() {
+    delete fontImage;
+    delete screenImage;
+    delete uniforms_;
+}
+
+void Gles2Renderer::Init(int w, int h) {
+    program_ = gles2BuildProgram();
+    delete uniforms_;
+    uniforms_ = new Uniforms();
+    auto at = [&](const char* name) { return glGetUniformLocation(program_, name); };
+    *uniforms_ = Uniforms{at("uModelView"),     at("uProjection"),    at("uNormalMatrix"),
+                          at("uLighting"),      at("uColour"),        at("uConstantColour"),
+                          at("uLightCount"),    at("uLightPosition"), at("uLightDiffuse"),
+                          at("uLightSpecular"), at("uShininess"),     at("uTexture"),
+                          at("uTextureMode"),   at("uAlphaRef")};
+    glGenBuffers(1, &buffer_);
+
+    glEnable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glClearDepthf(1.0f);
+    glDepthFunc(GL_LEQUAL);
+    glClearColor(CLEAR_COLOUR[0], CLEAR_COLOUR[1], CLEAR_COLOUR[2], CLEAR_COLOUR[3]);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    lighting_ = depthTest_ = texturing_ = true;
+    alphaRef_ = 0.1f;
+    textureMode_ = 1;
+    colour_ = Vec4(1, 1, 1, 1);
+
+    SetViewport(0, 0, w, h, 0);
+    const float aspect = keepAspect ? FRAME_ASPECT : static_cast<float>(w) / static_cast<float>(h);
+    SetPerspective(FOV_DEGREES, aspect, NEAR_PLANE, FAR_PLANE);
+
+    boundImage_ = nullptr;
+    delete fontImage;
+    fontImage = new Image();
+    fontImage->SetSize(128, 64, 8);
+    if (fontImage->AllocatePixels() != nullptr) fontWriteImage(fontImage);
+    UploadTexture(fontImage, false);
+
+    width = w;
+    height = h;
+    delete screenImage;
+    screenImage = new Image();
+    screenImage->SetSize(w, h, 24);
+    screenImage->AllocatePixels();
+}
+
+void Gles2Renderer::Shutdown() {
+    if (program_ != 0) glDeleteProgram(program_);
+    if (buffer_ != 0) glDeleteBuffers(1, &buffer_);
+    program_ = 0;
+    buffer_ = 0;
+}
+
+void Gles2Renderer::BeginFrame() {
+    Clear();
+    Begin2D();
+    End2D();
+}
+
+void Gles2Renderer::EndFrame() {}
+
+// ---- Drawing ------------------------------------------------------------------
+
+// Hands the kept state to the program: matrices, the colour or the lighting
+// terms that stay the same over the draw, the texture unit and alpha test.
+void Gles2Renderer::applyState(bool withNormals) {
+    const Uniforms& u = *uniforms_;
+    glUseProgram(program_);
+    const Mat4& mv = ModelView();
+    glUniformMatrix4fv(u.modelView, 1, GL_FALSE, mv.m);
+    glUniformMatrix4fv(u.projection, 1, GL_FALSE, Projection().m);
+    glUniform1i(u.lighting, lighting_ ? 1 : 0);
+    glUniform4f(u.colour, colour_.x, colour_.y, colour_.z, colour_.w);
+    if (lighting_) {
+        float normal[9];
+        mat4NormalMatrix(mv, normal);
+        glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, normal);
+        // Colour material: the colour is the ambient and diffuse reflectance.
+        float constant[3] = {emission_.x + SCENE_AMBIENT * colour_.x,
+                             emission_.y + SCENE_AMBIENT * colour_.y,
+                             emission_.z + SCENE_AMBIENT * colour_.z};
+        float position[PROGRAM_LIGHTS][4], diffuse[PROGRAM_LIGHTS][3], specular[PROGRAM_LIGHTS][3];
+        int count = 0;
+        for (const LightState& light : lights_) {
+            if (!light.on) continue;
+            constant[0] += light.ambient.x * colour_.x;
+            constant[1] += light.ambient.y * colour_.y;
+            constant[2] += light.ambient.z * colour_.z;
+            const Vec4& p = light.eyePosition;
+            position[count][0] = p.x;
+            position[count][1] = p.y;
+            position[count][2] = p.z;
+            position[count][3] = p.w;
+            diffuse[count][0] = light.diffuse.x * colour_.x;
+            diffuse[count][1] = light.diffuse.y * colour_.y;
+            diffuse[count][2] = light.diffuse.z * colour_.z;
+            specular[count][0] = light.specular.x * specular_.x;
+            specular[count][1] = light.specular.y * specular_.y;
+            specular[count][2] = light.specular.z * specular_.z;
+            ++count;
+        }
+        glUniform4f(u.constantColour, constant[0], constant[1], constant[2], colour_.w);
+        glUniform1i(u.lightCount, count);
+        if (count > 0) {
+            glUniform4fv(u.lightPosition, count, &position[0][0]);
+            glUniform3fv(u.lightDiffuse, count, &diffuse[0][0]);
+            glUniform3fv(u.lightSpecular, count, &specular[0][0]);
+        }
+        glUniform1f(u.shininess, shininess_);
+    }
+    glUniform1i(u.texture, 0);
+    glUniform1i(u.textureMode, texturing_ && boundImage_ != nullptr ? textureMode_ : 0);
+    glUniform1f(u.alphaRef, alphaRef_);
+    if (depthTest_) {
+        glEnable(GL_DEPTH_TEST);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    if (!withNormals) {
+        glDisableVertexAttribArray(ATTRIB_NORMAL);
+        glVertexAttrib3f(ATTRIB_NORMAL, 0.0f, 0.0f, 1.0f);
+    }
+}
+
+void Gles2Renderer::DrawMesh(Mesh* mesh) {
+    if (mesh == nullptr || mesh->vertCount <= 0 || mesh->verts == nullptr) return;
+    if (program_ == 0) return;
+    supplyTexels(boundImage_);
+    applyState(true);
+    const GLsizei stride = sizeof(MeshVert);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->vertCount) * stride, mesh->verts,
+                 GL_STREAM_DRAW);
+    glEnableVertexAttribArray(ATTRIB_POSITION);
+    glEnableVertexAttribArray(ATTRIB_NORMAL);
+    glEnableVertexAttribArray(ATTRIB_TEXCOORD);
+    glVertexAttribPointer(ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(MeshVert, position)));
+    glVertexAttribPointer(ATTRIB_NORMAL, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(MeshVert, normal)));
+    glVertexAttribPointer(ATTRIB_TEXCOORD, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(MeshVert, u)));
+    glDrawArrays(GL_TRIANGLES, 0, mesh->vertCount);
+    glDisableVertexAttribArray(ATTRIB_NORMAL);
+}
+
+void Gles2Renderer::DrawTriangles(const float* vertices, int count) {
+    if (program_ == 0 || count <= 0) return;
+    supplyTexels(boundImage_);
+    applyState(false);
+    const GLsizei stride = QUAD_FLOATS * sizeof(float);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * stride, vertices,
+                 GL_STREAM_DRAW);
+    glEnableVertexAttribArray(ATTRIB_POSITION);
+    glEnableVertexAttribArray(ATTRIB_TEXCOORD);
+    glVertexAttribPointer(ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glVertexAttribPointer(ATTRIB_TEXCOORD, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(3 * sizeof(float)));
+    glDrawArrays(GL_TRIANGLES, 0, count);
+}
+
+void Gles2Renderer::DrawQuad(Vec4 rect, Vec4 texOrigin, Vec4 texSize) {
+    const float u = texOrigin.x, v = texOrigin.y, du = texSize.x, dv = texSize.y;
+    const float x = rect.x, y = rect.y, r = rect.x + rect.z, b = rect.y + rect.w;
+    // The corners (u, v) at (x, y), (u, v + dv) at (x, y + height), then
+    // clockwise on, as two triangles.
+    const float corners[4][QUAD_FLOATS] = {
+        {x, y, 0, u, v}, {x, b, 0, u, v + dv}, {r, b, 0, u + du, v + dv}, {r, y, 0, u + du, v}};
+    float vertices[6 * QUAD_FLOATS];
+    const int order[6] = {0, 1, 2, 0, 2, 3};
+    for (int i = 0; i < 6; ++i)
+        std::copy(corners[order[i]], corners[order[i]] + QUAD_FLOATS, vertices + i * QUAD_FLOATS);
+    DrawTriangles(vertices, 6);
+}
+
+void Gles2Renderer::Begin2D() {
+    lighting_ = false;
+    depthTest_ = false;
+    if (projection_.size() < STACK_DEPTH) projection_.push_back(projection_.back());
+    projection_.back() = mat4Ortho(0.0, OVERLAY_WIDTH, OVERLAY_HEIGHT, 0.0, -1.0, 1.0);
+    if (modelView_.size() < STACK_DEPTH) modelView_.push_back(modelView_.back());
+    modelView_.back() = mat4Identity();
+    matrixMode_ = MODELVIEW;
+}
+
+void Gles2Renderer::End2D() {
+    if (modelView_.size() > 1) modelView_.pop_back();
+    if (projection_.size() > 1) projection_.pop_back();
+    matrixMode_ = MODELVIEW;
+    depthTest_ = true;
+    lighting_ = true;
+}
+
+// ---- State --------------------------------------------------------------------
+
+void Gles2Renderer::SetColour(float r, float g, float b, float a) {
+    colour_ = Vec4(r, g, b, a);
+}
+
+void Gles2Renderer::SetMaterial(Material* material) {
+    if (material == nullptr) {
+        colour_ = Vec4(1, 1, 1, 1);
+        specular_ = Vec4(0, 0, 0, 1);
+        shininess_ = 0.0f;
+        emission_ = Vec4(0, 0, 0, 1);
+        return;
+    }
+    colour_ = material->color;
+    specular_ = material->specular;
+    // OpenGL keeps the exponent in [0, 128].
+    shininess_ = std::clamp(material->shininess, 0.0f, 128.0f);
+    emission_ = material->emission;
+}
+
+void Gles2Renderer::SetLight(int index, Light* light) {
+    if (index < 0 || index >= PROGRAM_LIGHTS) return;
+    LightState& state = lights_[index];
+    if (light == nullptr) {
+        state.on = false;
+        return;
+    }
+    state.on = true;
+    state.eyePosition = mat4Transform(ModelView(), light->position);
+    state.diffuse = light->diffuse;
+    state.ambient = light->ambient;
+    state.specular = light->specular;
+}
+
+std::vector<Mat4>& Gles2Renderer::currentStack() {
+    if (matrixMode_ == PROJECTION) return projection_;
+    if (matrixMode_ == TEXTURE) return textureMatrix_;
+    return modelView_;
+}
+
+void Gles2Renderer::SetMatrix(Matrix4* matrix, int mode) {
+    if (mode != 0) matrixMode_ = mode;
+    Mat4& top = currentStack().back();
+    if (matrix != nullptr) {
+        Mat4 m;
+        std::copy(matrix->m, matrix->m + 16, m.m);
+        top = mat4Multiply(top, m);
+    } else {
+        top = mat4Identity();
+    }
+    if (mode != 0) matrixMode_ = MODELVIEW;
+}
+
+void Gles2Renderer::Clear() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (frameWidth != windowWidth || frameHeight != windowHeight) clearBars();
+    currentStack().back() = mat4Identity();
+}
+
+// Paints the window outside the frame black (see GLRenderer::clearBars).
+void Gles2Renderer::clearBars() {
+    const int32_t frameRight = frameX + frameWidth, frameTop = frameY + frameHeight;
+    const int32_t windowRight = windowX + windowWidth, windowTop = windowY + windowHeight;
+    const FrameArea bars[4] = {
+        {windowX, windowY, frameX - windowX, windowHeight},
+        {frameRight, windowY, windowRight - frameRight, windowHeight},
+        {windowX, windowY, windowWidth, frameY - windowY},
+        {windowX, frameTop, windowWidth, windowTop - frameTop},
+    };
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glEnable(GL_SCISSOR_TEST);
+    for (const FrameArea& bar : bars) {
+        if (bar.width <= 0 || bar.height <= 0) continue;
+        glScissor(bar.x, bar.y, bar.width, bar.height);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(CLEAR_COLOUR[0], CLEAR_COLOUR[1], CLEAR_COLOUR[2], CLEAR_COLOUR[3]);
+}
+
+void Gles2Renderer::ResetState() {
+    SetMatrix(nullptr, 0);
+    for (int i = 0; i < 8; ++i) SetLight(i, nullptr);
+    BindTexture(nullptr, 0);
+    SetMaterial(nullptr);
+}
+
+void Gles2Renderer::SetViewport(int x, int y, int w, int h, int) {
+    windowX = x;
+    windowY = y;
+    windowWidth = w;
+    windowHeight = h;
+    const FrameArea frame = keepAspect ? keepAspectArea(x, y, w, h) : FrameArea{x, y, w, h};
+    frameX = frame.x;
+    frameY = frame.y;
+    frameWidth = frame.width;
+    frameHeight = frame.height;
+    glViewport(frame.x, frame.y, frame.width, frame.height);
+}
+
+void Gles2Renderer::SetKeepAspect(bool on) {
+    keepAspect = on;
+}
+
+void Gles2Renderer::SetPerspective(float fovDegrees, float aspect, float zNear, float zFar) {
+    projection_.back() = mat4Perspective(fovDegrees, aspect, zNear, zFar);
+    matrixMode_ = MODELVIEW;
+}
+
+void Gles2Renderer::SetCamera(Camera* camera) {
+    Mat4& top = currentStack().back();
+    top = mat4Multiply(top, mat4LookAt(camera->eye, camera->target, camera->up));
+}
+
+// ---- Read-back ----------------------------------------------------------------
+
+Image* Gles2Renderer::ReadPixels(int x, int y, int w, int h) {
+    if (screenImage == nullptr) return nullptr;
+    supplyTexels(screenImage);
+    if (w == 0) w = width;
+    if (h == 0) h = height;
+    x = clampSpan(x, w, width);
+    y = clampSpan(y, h, height);
+    screenImage->SetSize(w, h, 24);
+    if (screenImage->pixels == nullptr || w == 0 || h == 0) return screenImage;
+    // ES guarantees RGBA bytes only: read those and pack them to RGB.
+    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    readBack_.resize(count * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, readBack_.data());
+    const uint8_t* from = readBack_.data();
+    uint8_t* to = screenImage->pixels;
+    for (size_t i = 0; i < count; ++i, from += 4, to += 3) {
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+    }
+    return screenImage;
+}
+
+bool Gles2Renderer::ReadFrameBgrx(uint8_t* out, int w, int h) {
+    if (out == nullptr || w != width || h != height || w <= 0 || h <= 0) return false;
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    for (size_t i = 0; i < count; ++i, out += 4) std::swap(out[0], out[2]);
+    return true;
+}

@@ -1,0 +1,130 @@
+// Gles2Renderer: the Renderer on OpenGL ES 2.0 (GLSL ES 1.00, also WebGL 1).
+// It keeps the state OpenGL 1.1's fixed function keeps for GLRenderer (the
+// matrix stacks, eight lights, the material and current colour, texturing,
+// lighting and depth switches) and draws the same picture from one shader
+// pair: per-vertex lighting as OpenGL 1.1 computes it, texture modulate,
+// alpha test in the shader. Main thread only, with an ES 2.0 context current.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "render/MatrixMath.h"
+#include "render/Renderer.h"
+
+class Image;
+
+class Gles2Renderer : public Renderer {
+public:
+    int32_t width = 0;  // drawable size given to Init
+    int32_t height = 0;
+    Image* fontImage = nullptr;    // 128 x 64 alpha image of the built-in font; owned
+    Image* screenImage = nullptr;  // width x height RGB target of ReadPixels; owned
+    bool keepAspect = false;       // frames keep 4:3 in the window (SetKeepAspect)
+    int32_t windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;  // SetViewport's
+    int32_t frameX = 0, frameY = 0, frameWidth = 0, frameHeight = 0;      // frames drawn in
+
+    // As GLRenderer's: on, a new image's texels reach GL before the first draw
+    // that can sample them; off, at its first bind.
+    bool texelsOnFirstDraw = true;
+
+    // Touches no GL state.
+    Gles2Renderer();
+    // Frees the two images; GL objects go with the context (or Shutdown).
+    ~Gles2Renderer() override;
+
+    void Init(int width, int height) override;
+    // Deletes the program and buffers while the context is still current.
+    void Shutdown() override;
+    void BeginFrame() override;
+    void EndFrame() override;
+    void DrawMesh(Mesh* mesh) override;
+    void DrawQuad(Vec4 rect, Vec4 texOrigin, Vec4 texSize) override;
+    void Begin2D() override;
+    void End2D() override;
+    void SetMaterial(Material* material) override;
+    void BindTexture(Image* image, int mode) override;
+    void SetLight(int index, Light* light) override;
+    void SetMatrix(Matrix4* matrix, int mode) override;
+    void Clear() override;
+    void ResetState() override;
+    void SetViewport(int x, int y, int width, int height, int unused) override;
+    void SetPerspective(float fovDegrees, float aspect, float zNear, float zFar) override;
+    void SetCamera(Camera* camera) override;
+    Image* ReadPixels(int x, int y, int width, int height) override;
+    bool ReadFrameBgrx(uint8_t* out, int width, int height) override;
+    void DrawText(int x, int y, const char* format, ...) override
+        __attribute__((format(printf, 4, 5)));
+    void SetKeepAspect(bool on) override;
+
+    // As GLRenderer's: a texture from the image (24: mipmapped RGB, 32:
+    // mipmapped RGBA, other: one-level alpha), its name in textureId, logged;
+    // repeat picks REPEAT over CLAMP_TO_EDGE. No pixels: nothing.
+    void UploadTexture(Image* image, bool repeat);
+    // Deletes the image's texture if it has one; textureId is left as it is.
+    void DeleteTexture(Image* image);
+
+    // The state the fixed function would hold, readable by tests and by the
+    // frame picture.
+    const Mat4& ModelView() const { return modelView_.back(); }
+    const Mat4& Projection() const { return projection_.back(); }
+    bool LightingOn() const { return lighting_; }
+    bool DepthTestOn() const { return depthTest_; }
+    bool TexturingOn() const { return texturing_; }
+    // The matrix mode SetMatrix(…, 0) works on (GL_MODELVIEW 0x1700 or
+    // GL_PROJECTION 0x1701).
+    int MatrixMode() const { return matrixMode_; }
+    void SetMatrixMode(int mode) { matrixMode_ = mode; }
+    // The current colour, as glColor4f sets it.
+    void SetColour(float r, float g, float b, float a);
+
+    // Draws `vertices` (x, y, z, s, t each) as a triangle list with the
+    // current state and texture; every drawing operation ends here.
+    void DrawTriangles(const float* vertices, int count);
+    // The shader's texture unit: 0 samples nothing, 1 modulates the current
+    // colour (the default), 2 replaces it; and the alpha-test reference
+    // (fragments below it are dropped; 0.1 by default, below 0 keeps all).
+    void SetTextureMode(int mode) { textureMode_ = mode; }
+    void SetAlphaReference(float ref) { alphaRef_ = ref; }
+
+private:
+    struct LightState {
+        bool on = false;
+        Vec4 eyePosition;  // transformed by the model-view of SetLight
+        Vec4 diffuse, ambient, specular;
+    };
+    struct Uniforms;
+
+    std::vector<Mat4> modelView_{mat4Identity()};
+    std::vector<Mat4> projection_{mat4Identity()};
+    std::vector<Mat4> textureMatrix_{mat4Identity()};
+    int matrixMode_ = 0x1700;
+    LightState lights_[8];
+    Vec4 colour_{1, 1, 1, 1};
+    Vec4 specular_{0, 0, 0, 1};
+    Vec4 emission_{0, 0, 0, 1};
+    float shininess_ = 0.0f;
+    bool lighting_ = true;
+    bool depthTest_ = true;
+    bool texturing_ = true;
+    int textureMode_ = 1;
+    float alphaRef_ = 0.1f;
+
+    uint32_t program_ = 0;
+    uint32_t buffer_ = 0;
+    Uniforms* uniforms_ = nullptr;
+    std::vector<float> scratch_;            // vertices of quads and text
+    std::vector<uint8_t> readBack_;         // RGBA rows of ReadPixels
+    std::vector<uint32_t> awaitingTexels_;  // names still waiting for their texels
+    Image* boundImage_ = nullptr;
+
+    std::vector<Mat4>& currentStack();
+    void applyState(bool withNormals);
+    bool nameTexture(Image* image);
+    void storeTexels(Image* image, bool repeat);
+    void supplyTexels(Image* image);
+    void clearBars();
+};
+
+// A new Gles2Renderer for the Base's renderer factory.
+Renderer* createGles2Renderer();

@@ -1,0 +1,154 @@
+// Texture upload and the built-in font's text for the ES 2.0 renderer:
+// colour images get the mipmap chain GLU would build, made on the CPU;
+// 8-bit images become white luminance-alpha textures, so that modulating
+// the colour with them changes only its alpha, as OpenGL's alpha textures do.
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "engine/Log.h"
+#include "engine/resources/Image.h"
+#include "render/GLRenderer.h"
+#include "render/Gles2Renderer.h"
+#include "render/Mipmaps.h"
+
+namespace {
+
+constexpr int TEXT_MAX_CHARS = 255;
+constexpr int QUAD_FLOATS = 5;
+
+struct LevelTarget {
+    GLenum format;
+};
+
+void uploadLevel(void* context, int level, int32_t w, int32_t h, const uint8_t* texels) {
+    const GLenum format = static_cast<LevelTarget*>(context)->format;
+    glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(format), w, h, 0, format,
+                 GL_UNSIGNED_BYTE, texels);
+}
+
+}  // namespace
+
+void Gles2Renderer::UploadTexture(Image* image, bool repeat) {
+    if (!nameTexture(image)) return;
+    glBindTexture(GL_TEXTURE_2D, image->textureId);
+    storeTexels(image, repeat);
+}
+
+bool Gles2Renderer::nameTexture(Image* image) {
+    if (image->pixels == nullptr) return false;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    image->textureId = name;
+    logMessage("Texture %d uploaded!\n", static_cast<int>(image->textureId));
+    return true;
+}
+
+// As GLRenderer::supplyTexels: the texels of a texture still waiting for
+// them, with the texture bound before left bound.
+void Gles2Renderer::supplyTexels(Image* image) {
+    if (image == nullptr || awaitingTexels_.empty()) return;
+    const auto waiting =
+        std::find(awaitingTexels_.begin(), awaitingTexels_.end(), image->textureId);
+    if (waiting == awaitingTexels_.end()) return;
+    awaitingTexels_.erase(waiting);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    const GLuint name = image->textureId;
+    if (static_cast<GLuint>(bound) != name) glBindTexture(GL_TEXTURE_2D, name);
+    storeTexels(image, true);
+    if (static_cast<GLuint>(bound) != name)
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+}
+
+void Gles2Renderer::storeTexels(Image* image, bool repeat) {
+    // Sides that are not powers of two cannot repeat in ES 2.0; the mipmap
+    // chain scales those to powers of two, as GLU does, and so can.
+    const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    if (image->bitsPerPixel == 24 || image->bitsPerPixel == 32) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        const bool alpha = image->bitsPerPixel == 32;
+        GLint largest = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+        LevelTarget target{alpha ? static_cast<GLenum>(GL_RGBA) : static_cast<GLenum>(GL_RGB)};
+        buildMipmaps(image->pixels, image->width, image->height, alpha ? 4 : 3,
+                     std::max(largest, 1), uploadLevel, &target);
+        return;
+    }
+    // One level, not mipmapped: an NPOT side is fine with linear filters and
+    // clamped coordinates, but repeats only as a power of two.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const size_t count = static_cast<size_t>(image->width) * static_cast<size_t>(image->height);
+    std::vector<uint8_t> texels(count * 2, 255);
+    for (size_t i = 0; i < count; ++i) texels[2 * i + 1] = image->pixels[i];
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, image->width, image->height, 0,
+                 GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, texels.data());
+}
+
+void Gles2Renderer::DeleteTexture(Image* image) {
+    if (image->textureId == 0) return;
+    const GLuint name = image->textureId;
+    awaitingTexels_.erase(std::remove(awaitingTexels_.begin(), awaitingTexels_.end(), name),
+                          awaitingTexels_.end());
+    glDeleteTextures(1, &name);
+}
+
+void Gles2Renderer::BindTexture(Image* image, int mode) {
+    boundImage_ = nullptr;
+    if (image == nullptr) {
+        texturing_ = false;
+        return;
+    }
+    if (image->textureId == 0) {
+        if (texelsOnFirstDraw) {
+            if (nameTexture(image)) awaitingTexels_.push_back(image->textureId);
+        } else {
+            UploadTexture(image, true);
+        }
+    }
+    if (image->textureId == 0) {
+        texturing_ = false;
+        return;
+    }
+    if (mode == -1) {
+        DeleteTexture(image);
+        image->textureId = 0;
+        texturing_ = false;
+        return;
+    }
+    texturing_ = true;
+    glBindTexture(GL_TEXTURE_2D, image->textureId);
+    boundImage_ = image;
+}
+
+void Gles2Renderer::DrawText(int x, int y, const char* format, ...) {
+    if (format == nullptr) return;
+    char text[TEXT_MAX_CHARS + 1];
+    text[0] = '\0';
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+
+    BindTexture(fontImage, 0);
+    scratch_.clear();
+    fontLayoutText(
+        x, y, text,
+        [](void* context, const GlyphCorner* quad) {
+            auto& out = *static_cast<std::vector<float>*>(context);
+            for (const int i : {0, 1, 2, 0, 2, 3}) {
+                out.insert(out.end(), {quad[i].x, quad[i].y, 0.0f, quad[i].s, quad[i].t});
+            }
+        },
+        &scratch_);
+    DrawTriangles(scratch_.data(), static_cast<int>(scratch_.size() / QUAD_FLOATS));
+    BindTexture(nullptr, 0);
+}

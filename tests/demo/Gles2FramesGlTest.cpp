@@ -1,0 +1,152 @@
+// The renderer on OpenGL ES 2.0 shaders against the OpenGL 1.1 renderer on
+// the same Mesa rasteriser: the demo drawn at the same moments of its
+// timeline by both (the fly-by, the rise with the ball, the cross-fade, a
+// greeting page and a page fading in and out) gives frames at least 40 dB apart in
+// PSNR. With DIVIZEV_FRAME_DUMP naming a folder, the frames are written
+// there as PPM pictures to look at.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "demo/Demo.h"
+#include "demo/SkipInvisible.h"
+#include "engine/Base.h"
+#include "engine/resources/Image.h"
+#include "platform/ScriptedClockPlatform.h"
+#include "platform/sdl/SdlPlatform.h"
+#include "render/GLRenderer.h"
+#include "render/Gles2Renderer.h"
+
+namespace {
+
+constexpr uint64_t CLOCK_ORIGIN = 5000000;
+constexpr int WIDTH = 640;
+constexpr int HEIGHT = 480;
+constexpr double MIN_PSNR = 40.0;
+
+// The SDL platform on a scripted clock that keeps each frame before it is shown.
+class KeepingPlatform final : public ScriptedClockPlatform {
+public:
+    explicit KeepingPlatform(Platform* real) : ScriptedClockPlatform(real, CLOCK_ORIGIN) {}
+    std::vector<uint8_t> lastFrame;
+
+private:
+    void OnPresent() override {
+        const Image* shot = baseRenderer()->ReadPixels(0, 0, 0, 0);
+        lastFrame.assign(shot->pixels, shot->pixels + size_t(shot->width) * shot->height * 3);
+    }
+};
+
+KeepingPlatform* keeping = nullptr;
+Platform* makeGlPlatform() {
+    return keeping = new KeepingPlatform(createSdlPlatform());
+}
+Platform* makeGles2Platform() {
+    return keeping = new KeepingPlatform(createSdlGles2Platform());
+}
+Renderer* makeGl() {
+    return createSkipInvisibleRenderer(createGlRenderer());
+}
+Renderer* makeGles2() {
+    return createSkipInvisibleRenderer(createGles2Renderer());
+}
+int noMusic(const void*, int32_t, uint32_t) {
+    return 0;
+}
+
+struct Moment {
+    const char* name;
+    std::vector<uint8_t> pixels;
+};
+
+// The demo's frames at the moments compared, through the timeline's cues.
+std::vector<Moment> runTimeline(PlatformFactory platform, RendererFactory renderer) {
+    baseResetForTests();
+    keepAspect = true;
+    baseSetFactories(platform, renderer);
+    baseStartup(WIDTH, HEIGHT, false);
+    std::vector<Moment> moments;
+    if (baseQuitRequested()) return moments;
+    Demo demo;
+    demoSetup(demo, noMusic);
+    auto frame = [&](int64_t ms) {
+        keeping->now = CLOCK_ORIGIN + uint64_t(ms);
+        demoFrame(demo);
+    };
+    auto keep = [&](const char* name) { moments.push_back({name, keeping->lastFrame}); };
+    frame(1001);
+    frame(2000);
+    keep("overhead");
+    frame(9001);
+    frame(12000);
+    keep("flyby");
+    frame(18101);
+    frame(25000);
+    keep("rise-with-ball");
+    int64_t t = 26980;
+    while (demo.state < SCENE_CROSSFADE) frame(++t);
+    for (int i = 0; i < 50; ++i) frame(++t);
+    keep("cross-fade");
+    while (demo.state != SCENE_GREETINGS) frame(++t);
+    const int64_t pages = demo.pagesStart;
+    // The text fades a step a frame.
+    for (int64_t ms = 1; ms <= 15; ++ms) frame(pages + ms);
+    keep("page-fading-in");
+    for (int64_t ms = 16; ms <= 120; ++ms) frame(pages + ms);
+    keep("greeting-page");
+    for (int64_t ms = 19000; ms < 19100; ++ms) frame(pages + ms);
+    keep("page-fading-out");
+    baseShutdown(false);
+    baseResetForTests();
+    return moments;
+}
+
+double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    double squares = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const double d = double(a[i]) - double(b[i]);
+        squares += d * d;
+    }
+    if (squares == 0) return INFINITY;
+    return 10.0 * std::log10(255.0 * 255.0 / (squares / double(a.size())));
+}
+
+// Writes the frame (rows bottom first) as a PPM picture, top row first.
+void dump(const std::string& path, const std::vector<uint8_t>& pixels) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return;
+    std::fprintf(file, "P6\n%d %d\n255\n", WIDTH, HEIGHT);
+    for (int row = HEIGHT - 1; row >= 0; --row) {
+        std::fwrite(pixels.data() + size_t(row) * WIDTH * 3, 1, WIDTH * 3, file);
+    }
+    std::fclose(file);
+}
+
+TEST(Gles2Frames, EveryMomentIsWithin40DbOfTheOpenGl11Frame) {
+    const std::vector<Moment> gl = runTimeline(makeGlPlatform, makeGl);
+    if (gl.empty()) GTEST_SKIP() << "no window (no display)";
+    const std::vector<Moment> es = runTimeline(makeGles2Platform, makeGles2);
+    ASSERT_EQ(es.size(), gl.size()) << "the ES 2.0 context or renderer did not start";
+    const char* folder = std::getenv("DIVIZEV_FRAME_DUMP");
+    for (size_t i = 0; i < gl.size(); ++i) {
+        SCOPED_TRACE(gl[i].name);
+        ASSERT_EQ(es[i].pixels.size(), size_t(WIDTH) * HEIGHT * 3);
+        ASSERT_EQ(gl[i].pixels.size(), es[i].pixels.size());
+        const double db = psnr(gl[i].pixels, es[i].pixels);
+        std::printf("%-16s PSNR %.2f dB\n", gl[i].name, db);
+        EXPECT_GE(db, MIN_PSNR);
+        if (folder != nullptr) {
+            dump(std::string(folder) + "/" + gl[i].name + "-gl11.ppm", gl[i].pixels);
+            dump(std::string(folder) + "/" + gl[i].name + "-gles2.ppm", es[i].pixels);
+        }
+    }
+    // The moments differ from each other, so each comparison shows something.
+    for (size_t i = 1; i < gl.size(); ++i) EXPECT_LT(psnr(gl[i - 1].pixels, gl[i].pixels), 30.0);
+}
+
+}  // namespace
