@@ -22,12 +22,17 @@ extern "C" void xmWebPump();
 EM_JS(void, pageShowState, (const char* state), {
     if (Module.onShowState) Module.onShowState(UTF8ToString(state));
 });
+// Tells the page that the first frame of a run is drawn.
+EM_JS(void, pageFirstFrame, (), {
+    if (Module.onFirstFrame) Module.onFirstFrame();
+});
 // clang-format on
 
 namespace {
 Demo demo;
 int32_t stopAtMs = -1;  // freeze after drawing the frame at this show time
 bool held = false;       // frozen at stopAtMs
+bool firstFrame = false;  // the next frame is a run's first
 
 Renderer* createRenderer() {
     return createSkipInvisibleRenderer(createGles2Renderer());
@@ -48,6 +53,10 @@ void frame() {
         return;
     }
     demoFrame(demo);
+    if (firstFrame) {
+        firstFrame = false;
+        pageFirstFrame();
+    }
     if (baseQuitRequested()) {
         endRun();
     } else if (stopAtMs >= 0 && demo.t >= stopAtMs) {
@@ -67,6 +76,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void divizevStart(int fixedFps, int stopMs) {
     xmPlay(nullptr, 0, 0);
     quitFlag = false;
     held = false;
+    firstFrame = true;
     stopAtMs = stopMs;
     webRestartClock(fixedFps);
     demoResetScene(demo);

@@ -6,10 +6,11 @@ match the native program's capture of the same moments; the sound it hands
 to Web Audio is the offline render sample for sample; without WebGL it says
 so. No console errors in any run.
 
-usage: web_test.py PAGE DIVIZEV XMRENDER
+usage: web_test.py PAGE DIVIZEV XMRENDER [TEST...]
   PAGE      build/web/divizev.html
   DIVIZEV   the native program (its folder holds data/)
   XMRENDER  the offline renderer
+  TEST      test names (WebPage.test_...); all without
 Exit status 77 (skipped) when PAGE does not exist."""
 import base64
 import os
@@ -28,6 +29,9 @@ import browser  # noqa: E402
 PAGE = DIVIZEV = XMRENDER = None
 FPS = 30
 SIZE = (640, 480)
+# The compared frames are small: software WebGL draws every frame up to the
+# last moment, about a thousand of them.
+FRAME_SIZE = (320, 240)
 MUSIC = 'data/sound/vazurud_revozoda.xm'
 # Show times (ms) of the compared frames, all whole frames at 30 fps: the
 # fly-by, the rise with the ball and the plane, the cross-fade, and the
@@ -87,23 +91,18 @@ class WebPage(unittest.TestCase):
             self.assertNoConsoleErrors(driver)
 
     def test_frames_from_disk_match_the_native_capture(self):
-        # The native program's capture of the same moments on the same clock.
+        # The native program's capture of the same moments on the same clock,
+        # made while the browser draws.
         video = os.path.join(self.work, 'native.mkv')
         seconds = max(MOMENTS.values()) / 1000 + 0.5
-        subprocess.run([DIVIZEV, '--capture', video, '--size', f'{SIZE[0]}x{SIZE[1]}',
-                        '--fps', str(FPS), '--seconds', str(seconds)], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+        capture = subprocess.Popen([DIVIZEV, '--capture', video, '--size',
+                                    f'{FRAME_SIZE[0]}x{FRAME_SIZE[1]}', '--fps', str(FPS),
+                                    '--seconds', str(seconds)],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(capture.kill)
         frames = sorted(MOMENTS.items(), key=lambda item: item[1])
-        native = {}
-        for name, ms in frames:
-            native[name] = os.path.join(self.work, f'native-{name}.png')
-            index = ms * FPS // 1000
-            subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-nostdin', '-i', video,
-                            '-vf', f'select=eq(n\\,{index})', '-vsync', '0', '-frames:v', '1',
-                            native[name]], check=True)
-
         first = frames[0][1]
-        with browser.chromium(*SIZE) as driver:
+        with browser.chromium(*FRAME_SIZE) as driver:
             driver.get(browser.file_url(PAGE, f'fixed={FPS}&stop={first}'))
             browser.wait_for_state(driver, 'ready', timeout=20)
             driver.find_element('id', 'overlay').click()
@@ -115,8 +114,16 @@ class WebPage(unittest.TestCase):
                 shot = os.path.join(self.work, f'web-{name}.png')
                 with open(shot, 'wb') as f:
                     f.write(browser.screenshot_png(driver))
-                results.append((name, ms, psnr(shot, native[name])))
+                results.append((name, ms, shot))
             self.assertNoConsoleErrors(driver)
+        _, errors = capture.communicate(timeout=300)
+        self.assertEqual(capture.returncode, 0, f'the native capture failed:\n{errors}')
+        for i, (name, ms, shot) in enumerate(results):
+            native = os.path.join(self.work, f'native-{name}.png')
+            subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-nostdin', '-i', video,
+                            '-vf', f'select=eq(n\\,{ms * FPS // 1000})', '-vsync', '0',
+                            '-frames:v', '1', native], check=True)
+            results[i] = (name, ms, psnr(shot, native))
         for name, ms, db in results:
             print(f'{name} at {ms} ms: PSNR {db:.1f} dB')
         for name, ms, db in results:
@@ -174,12 +181,12 @@ class Timed(unittest.TextTestResult):
 
 
 if __name__ == '__main__':
-    if len(sys.argv) != 4:
+    if len(sys.argv) < 4:
         print(__doc__, file=sys.stderr)
         sys.exit(2)
-    PAGE, DIVIZEV, XMRENDER = (os.path.abspath(arg) for arg in sys.argv[1:])
+    PAGE, DIVIZEV, XMRENDER = (os.path.abspath(arg) for arg in sys.argv[1:4])
     if not os.path.isfile(PAGE):
         print(f'SKIPPED: {PAGE} is not built (scripts/build.sh web)')
         sys.exit(77)
-    sys.argv[1:] = []
+    del sys.argv[1:4]
     unittest.main(verbosity=2, testRunner=unittest.TextTestRunner(resultclass=Timed, verbosity=2))

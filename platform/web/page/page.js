@@ -22,7 +22,14 @@
   const stopMs = wholeNumber('stop', -1);
   const recording = query.get('record') === '1';
 
-  const setState = (state) => { body.dataset.state = state; };
+  // When things happened, in ms of performance.now() (for the benchmark):
+  // each state, the gesture, the first frame and the first sound played.
+  const times = {};
+  globalThis.divizevTimes = times;
+  const setState = (state) => {
+    body.dataset.state = state;
+    times[state] = performance.now();
+  };
   const say = (text) => { message.textContent = text; overlay.hidden = false; };
 
   // ---- Sound: the replayer's device (xmplayer/DeviceWeb.cpp) -------------
@@ -50,6 +57,7 @@
         this.node.connect(this.context.destination);
         this.node.port.onmessage = (event) => {
           if (event.data.stream !== this.stream) return;
+          if (times.firstSound === undefined) times.firstSound = performance.now();
           this.played = event.data.played;
           this.gaps = event.data.gaps;
           body.dataset.audioGaps = String(this.gaps);
@@ -120,6 +128,9 @@
     const state = body.dataset.state;
     if (starting || (state !== 'ready' && state !== 'ended' && state !== 'stopped')) return;
     starting = true;
+    times.gesture = performance.now();
+    delete times.firstFrame;
+    delete times.firstSound;
     if (soundReady === null) soundReady = audio.setUp();
     const sound = await soundReady;
     starting = false;
@@ -239,6 +250,7 @@
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       onShowState,
+      onFirstFrame: () => { times.firstFrame = performance.now(); },
       onAbort: (what) => fail('divizev stopped: ' + what),
     };
     const script = document.createElement('script');
