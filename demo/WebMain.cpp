@@ -30,8 +30,8 @@ EM_JS(void, pageFirstFrame, (), {
 
 namespace {
 Demo demo;
-int32_t stopAtMs = -1;  // freeze after drawing the frame at this show time
-bool held = false;       // frozen at stopAtMs
+int32_t stopAtMs = -1;    // freeze after drawing the frame at this show time
+bool held = false;        // frozen at stopAtMs
 bool firstFrame = false;  // the next frame is a run's first
 
 Renderer* createRenderer() {

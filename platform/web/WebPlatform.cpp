@@ -105,7 +105,8 @@ EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* key, void* self) {
     if (code <= 0 || code >= KEY_COUNT) return EM_FALSE;
     // Keys pressed with Alt held are system keys and change nothing.
     if (type == EMSCRIPTEN_EVENT_KEYDOWN && key->altKey) return EM_FALSE;
-    const EventKind kind = type == EMSCRIPTEN_EVENT_KEYDOWN ? EventKind::KEY_DOWN : EventKind::KEY_UP;
+    const EventKind kind =
+        type == EMSCRIPTEN_EVENT_KEYDOWN ? EventKind::KEY_DOWN : EventKind::KEY_UP;
     static_cast<WebPlatform*>(self)->Push({kind, code, 0});
     return EM_FALSE;  // the page still sees the key (F toggles fullscreen there)
 }
@@ -116,7 +117,8 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* event, void* self) {
     const auto x = static_cast<int32_t>(std::lround(event->targetX * ratio));
     const auto y = static_cast<int32_t>(std::lround(event->targetY * ratio));
     platform->Push({EventKind::MOVE, x, y});
-    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) platform->Push({EventKind::BUTTON_DOWN, event->button, 0});
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN)
+        platform->Push({EventKind::BUTTON_DOWN, event->button, 0});
     if (type == EMSCRIPTEN_EVENT_MOUSEUP) platform->Push({EventKind::BUTTON_UP, event->button, 0});
     return EM_FALSE;
 }
@@ -223,7 +225,8 @@ void WebPlatform::handle(const Event& event) {
             mouse.wheel = static_cast<float>(event.a);
             break;
         case EventKind::RESIZE:
-            if (Renderer* renderer = baseRenderer()) renderer->SetViewport(0, 0, event.a, event.b, 0);
+            if (Renderer* renderer = baseRenderer())
+                renderer->SetViewport(0, 0, event.a, event.b, 0);
             break;
     }
 }
