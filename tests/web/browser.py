@@ -57,6 +57,9 @@ def chromium(width=640, height=480, webgl=True, extra_flags=()):
         options.add_argument('--disable-3d-apis')
     options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
     driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    # A script waits for the frame in progress, which software WebGL on a
+    # busy machine can take long over.
+    driver.set_script_timeout(300)
     try:
         driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
             'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': False})
