@@ -9,6 +9,7 @@
 #include "engine/Base.h"
 #include "engine/Log.h"
 #include "platform/web/WebPlatform.h"
+#include "render/FrameCache.h"
 #include "render/Gles2Renderer.h"
 #include "render/Renderer.h"
 #include "xmplayer/XmPlayer.h"
@@ -35,7 +36,10 @@ bool held = false;        // frozen at stopAtMs
 bool firstFrame = false;  // the next frame is a run's first
 
 Renderer* createRenderer() {
-    return createSkipInvisibleRenderer(createGles2Renderer());
+    logMessage("Renderer: OpenGL ES 2.0 shaders on WebGL\n");
+    auto* shaders = new Gles2Renderer();
+    return createSkipInvisibleRenderer(
+        createFrameCacheRenderer(shaders, createGles2FramePicture(shaders)));
 }
 
 // The end of a run (Escape): the music stops; the page and its WebGL

@@ -4,6 +4,7 @@
 // video file (--capture, Linux build).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "demo/Demo.h"
 #include "demo/SkipInvisible.h"
@@ -35,11 +36,14 @@ Renderer* createRenderer() {
 #ifndef _WIN32
     if (gles2Requested()) {
         logMessage("Renderer: OpenGL ES 2.0 shaders\n");
-        return createSkipInvisibleRenderer(createGles2Renderer());
+        auto* shaders = new Gles2Renderer();
+        return createSkipInvisibleRenderer(
+            createFrameCacheRenderer(shaders, createGles2FramePicture(shaders)));
     }
 #endif
     logMessage("Renderer: OpenGL 1.1\n");
-    return createSkipInvisibleRenderer(createFrameCacheRenderer(createGlRenderer()));
+    return createSkipInvisibleRenderer(
+        createFrameCacheRenderer(createGlRenderer(), createGlFramePicture()));
 }
 
 Platform* createPlatform() {
@@ -66,10 +70,16 @@ int main(int argc, char** argv) {
 #ifndef _WIN32
         return captureMain({argv + 1, argv + argc}, createOffscreenPlatform, createRenderer);
 #else
-        std::fprintf(stderr,
-                     "divizev: takes no arguments here; video capture (--capture) is "
-                     "part of the Linux build\n");
-        return 2;
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--capture") != 0) continue;
+            std::fprintf(stderr,
+                         "divizev: takes no arguments here; video capture (--capture) is "
+                         "part of the Linux build\n");
+            return 2;
+        }
+        // A shortcut's parameter or a file dropped on the program: the show
+        // runs all the same.
+        logMessage("Ignoring %d command-line argument(s): divizev takes none \n", argc - 1);
 #endif
     }
     baseSetFactories(createPlatform, createRenderer);

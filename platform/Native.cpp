@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/Log.h"
+#include "platform/SoundMixer.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -73,4 +74,27 @@ void MouseRecord::Report(Vec4* position, Vec4* buttons) const {
         *buttons = Vec4(left != 0 ? 1.0f : 0.0f, middle != 0 ? 1.0f : 0.0f,
                         right != 0 ? 1.0f : 0.0f, wheel);
     }
+}
+
+// ---- What both native platforms share ----------------------------------------
+
+bool NativePlatform::GetMouse(Vec4* position, Vec4* buttons) {
+    mouse.Report(position, buttons);
+    return true;
+}
+
+bool NativePlatform::StartAudio(int sampleRate, int) {
+    return soundStartAudio(sampleRate);
+}
+
+int NativePlatform::AddSound(Sound* sound, float volume) {
+    return soundAdd(sound, volume);
+}
+
+void NativePlatform::RemoveSound(int channel) {
+    soundRemove(channel);
+}
+
+void NativePlatform::SetSoundVolume(float volume, int channel) {
+    soundSetVolume(volume, channel);
 }

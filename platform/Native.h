@@ -5,8 +5,7 @@
 #include <cstdint>
 
 #include "engine/Vec4.h"
-
-class Platform;
+#include "platform/Platform.h"
 
 // A new platform for the Base's platform factory. Constructing it touches
 // neither the window system nor the sound device.
@@ -37,4 +36,35 @@ struct MouseRecord {
     // GetMouse: position (x, y, 0, 1); buttons (left, middle, right, wheel),
     // each button 1 or 0. Either pointer may be null.
     void Report(Vec4* position, Vec4* buttons) const;
+};
+
+// The window's title, its class (the X11 class and app name on SDL) and the
+// caption of every error message box.
+constexpr const char* WINDOW_TITLE = "divizev - vazurud baguette";
+constexpr const char* WINDOW_CLASS = "DivizevEngine";
+constexpr const char* ERROR_CAPTION = "Error";
+
+// Virtual-key codes the key table holds (0..255).
+constexpr int VIRTUAL_KEY_COUNT = 256;
+
+// What the Win32 and SDL platforms do alike: the key table and mouse record
+// their event handling fills, and the sound operations, which go to the
+// shared mixer. The window, context, pump and clock are each system's own.
+class NativePlatform : public Platform {
+public:
+    bool IsKeyDown(unsigned char key) override { return keyTable[key] != 0; }
+    bool GetMouse(Vec4* position, Vec4* buttons) override;
+    bool StartAudio(int sampleRate, int unused) override;
+    int AddSound(Sound* sound, float volume) override;
+    void RemoveSound(int channel) override;
+    void SetSoundVolume(float volume, int channel) override;
+
+protected:
+    // Records virtual key `vk` as down or up.
+    void SetKey(uint8_t vk, bool down) { keyTable[vk] = down ? 1 : 0; }
+
+    MouseRecord mouse;
+
+private:
+    uint8_t keyTable[VIRTUAL_KEY_COUNT] = {};
 };

@@ -73,6 +73,9 @@ bool WaveOut::Init() {
 
     nextIndex = 0;
     writtenCount.store(0);
+#ifdef _WIN32
+    queueFailing = false;
+#endif
     // Every entry starts out done, so the first refill fills the whole ring.
     for (int32_t i = 0; i < bufferCount; ++i) {
         ring[i].data = std::make_unique<uint8_t[]>(bufferSize);
@@ -97,10 +100,13 @@ bool WaveOut::Stop() {
     if (!open.load()) return true;
     logMessage("WaveOut Stop\n");
 
-    // The thread acknowledges by clearing the request as its last act.
-    stopRequest.store(true);
-    while (stopRequest.load()) sleepMs(interval);
-    if (streamThread.joinable()) streamThread.join();
+    // The thread acknowledges by clearing the request as its last act. After
+    // a stop that the device refused, no thread is left to wait for.
+    if (streamThread.joinable()) {
+        stopRequest.store(true);
+        while (stopRequest.load()) sleepMs(interval);
+        streamThread.join();
+    }
 
     // A device that will not reset or close keeps the streamer open with its
     // buffers, which it may still be reading.
@@ -155,9 +161,10 @@ void WaveOut::Refill() {
             samples += count;
             remaining -= count;
         }
+        // A device that refuses the buffer leaves it done: this pass ends
+        // here, and the next one fills and offers the same entry again.
+        if (!Queue(index)) break;
         writtenCount.fetch_add(static_cast<uint32_t>(values));
-
-        Queue(index);
         index = (index + 1) % bufferCount;
     }
     nextIndex = index;

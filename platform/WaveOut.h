@@ -31,6 +31,23 @@ struct WaveBuffer {
     bool prepared = false;  // the device holds the buffer's header
 };
 
+#ifdef _WIN32
+// The WinMM calls of the streamer's device layer, with WinMM's own signatures
+// (handles, headers and formats as void*). Tests put in a scripted device.
+struct WaveOutCalls {
+    unsigned (*open)(void** handle, unsigned id, const void* format);
+    unsigned (*prepare)(void* handle, void* header, unsigned size);
+    unsigned (*unprepare)(void* handle, void* header, unsigned size);
+    unsigned (*write)(void* handle, void* header, unsigned size);
+    unsigned (*reset)(void* handle);
+    unsigned (*close)(void* handle);
+    unsigned (*position)(void* handle, void* time, unsigned size);
+};
+// Replaces the device layer's calls; null restores WinMM's. Only while no
+// streamer is open.
+void waveOutSetCalls(const WaveOutCalls* calls);
+#endif
+
 // The streamer. Settings are read by Init; change them only while closed.
 // Main thread unless stated.
 class WaveOut {
@@ -77,6 +94,9 @@ public:
 
 private:
     std::thread streamThread;
+#ifdef _WIN32
+    bool queueFailing = false;  // the last Queue failed and was logged (streaming thread)
+#endif
 
     void StreamThread();
     void FreeBuffers();
@@ -91,8 +111,9 @@ private:
     bool BufferDone(int32_t i) const;
     // Takes buffer i's header back from the device (logged on failure).
     void Unprepare(int32_t i);
-    // Hands the freshly filled buffer i to the device (logged on failure).
-    void Queue(int32_t i);
+    // Hands the freshly filled buffer i to the device; false when the device
+    // refuses it, which leaves it done.
+    bool Queue(int32_t i);
     // Stops playing and returns every queued buffer as done; false (logged)
     // when the device refuses.
     bool ResetDevice();

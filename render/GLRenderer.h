@@ -99,3 +99,7 @@ FrameArea keepAspectArea(int32_t x, int32_t y, int32_t w, int32_t h);
 
 // A new GLRenderer for the Base's renderer factory.
 Renderer* createGlRenderer();
+
+class FramePicture;
+// The frame cache's picture on the GL context of a GLRenderer (see FrameCache.h).
+FramePicture* createGlFramePicture();

@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int MODELVIEW = 0x1700;  // the matrix modes of OpenGL 1.1
-constexpr int PROJECTION = 0x1701;
-constexpr int TEXTURE = 0x1702;
 constexpr size_t STACK_DEPTH = 32;  // as deep as Mesa's stacks
 
 constexpr float OVERLAY_WIDTH = 640.0f;
@@ -90,6 +87,8 @@ void Gles2Renderer::Init(int w, int h) {
     fontImage->SetSize(128, 64, 8);
     if (fontImage->AllocatePixels() != nullptr) fontWriteImage(fontImage);
     UploadTexture(fontImage, false);
+    // As with OpenGL's state after Init: texturing on, the font bound.
+    if (fontImage->textureId != 0) boundImage_ = fontImage;
 
     width = w;
     height = h;
@@ -164,7 +163,8 @@ void Gles2Renderer::applyState(bool withNormals) {
         glUniform1f(u.shininess, shininess_);
     }
     glUniform1i(u.texture, 0);
-    glUniform1i(u.textureMode, texturing_ && boundImage_ != nullptr ? textureMode_ : 0);
+    const bool sampling = texturing_ && (boundImage_ != nullptr || samplePicture_);
+    glUniform1i(u.textureMode, sampling ? textureMode_ : 0);
     glUniform1f(u.alphaRef, alphaRef_);
     if (depthTest_) {
         glEnable(GL_DEPTH_TEST);
@@ -236,15 +236,50 @@ void Gles2Renderer::Begin2D() {
     projection_.back() = mat4Ortho(0.0, OVERLAY_WIDTH, OVERLAY_HEIGHT, 0.0, -1.0, 1.0);
     if (modelView_.size() < STACK_DEPTH) modelView_.push_back(modelView_.back());
     modelView_.back() = mat4Identity();
-    matrixMode_ = MODELVIEW;
+    matrixMode_ = MATRIX_MODELVIEW;
 }
 
 void Gles2Renderer::End2D() {
     if (modelView_.size() > 1) modelView_.pop_back();
     if (projection_.size() > 1) projection_.pop_back();
-    matrixMode_ = MODELVIEW;
+    matrixMode_ = MATRIX_MODELVIEW;
     depthTest_ = true;
     lighting_ = true;
+}
+
+void Gles2Renderer::DrawPicture(uint32_t texture, float s, float t) {
+    if (program_ == 0) return;
+    const Mat4 modelView = ModelView(), projection = Projection();
+    const bool lighting = lighting_, depthTest = depthTest_, texturing = texturing_;
+    const int textureMode = textureMode_;
+    const float alphaRef = alphaRef_;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+
+    modelView_.back() = projection_.back() = mat4Identity();
+    lighting_ = depthTest_ = false;
+    texturing_ = samplePicture_ = true;
+    textureMode_ = 2;
+    alphaRef_ = -1.0f;
+    glDisable(GL_BLEND);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const float vertices[6 * QUAD_FLOATS] = {-1, -1, 0, 0, 0, 1, -1, 0, s, 0, 1,  1, 0, s, t,
+                                             -1, -1, 0, 0, 0, 1, 1,  0, s, t, -1, 1, 0, 0, t};
+    Image* image = boundImage_;
+    boundImage_ = nullptr;  // no texels to hand over for this draw
+    DrawTriangles(vertices, 6);
+    boundImage_ = image;
+
+    glEnable(GL_BLEND);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    modelView_.back() = modelView;
+    projection_.back() = projection;
+    lighting_ = lighting;
+    depthTest_ = depthTest;
+    texturing_ = texturing;
+    samplePicture_ = false;
+    textureMode_ = textureMode;
+    alphaRef_ = alphaRef;
 }
 
 // ---- State --------------------------------------------------------------------
@@ -283,8 +318,8 @@ void Gles2Renderer::SetLight(int index, Light* light) {
 }
 
 std::vector<Mat4>& Gles2Renderer::currentStack() {
-    if (matrixMode_ == PROJECTION) return projection_;
-    if (matrixMode_ == TEXTURE) return textureMatrix_;
+    if (matrixMode_ == MATRIX_PROJECTION) return projection_;
+    if (matrixMode_ == MATRIX_TEXTURE) return textureMatrix_;
     return modelView_;
 }
 
@@ -298,7 +333,7 @@ void Gles2Renderer::SetMatrix(Matrix4* matrix, int mode) {
     } else {
         top = mat4Identity();
     }
-    if (mode != 0) matrixMode_ = MODELVIEW;
+    if (mode != 0) matrixMode_ = MATRIX_MODELVIEW;
 }
 
 void Gles2Renderer::Clear() {
@@ -354,7 +389,7 @@ void Gles2Renderer::SetKeepAspect(bool on) {
 
 void Gles2Renderer::SetPerspective(float fovDegrees, float aspect, float zNear, float zFar) {
     projection_.back() = mat4Perspective(fovDegrees, aspect, zNear, zFar);
-    matrixMode_ = MODELVIEW;
+    matrixMode_ = MATRIX_MODELVIEW;
 }
 
 void Gles2Renderer::SetCamera(Camera* camera) {

@@ -86,6 +86,11 @@ public:
     // (fragments below it are dropped; 0.1 by default, below 0 keeps all).
     void SetTextureMode(int mode) { textureMode_ = mode; }
     void SetAlphaReference(float ref) { alphaRef_ = ref; }
+    // Draws `texture` over the whole viewport, (0, 0) to (s, t) of it, with
+    // its texels replacing the colour and no lighting, depth test, blending
+    // or alpha test; every kept state and the texture binding are as they
+    // were afterwards. The frame picture's put-back.
+    void DrawPicture(uint32_t texture, float s, float t);
 
 private:
     struct LightState {
@@ -98,7 +103,7 @@ private:
     std::vector<Mat4> modelView_{mat4Identity()};
     std::vector<Mat4> projection_{mat4Identity()};
     std::vector<Mat4> textureMatrix_{mat4Identity()};
-    int matrixMode_ = 0x1700;
+    int matrixMode_ = MATRIX_MODELVIEW;
     LightState lights_[8];
     Vec4 colour_{1, 1, 1, 1};
     Vec4 specular_{0, 0, 0, 1};
@@ -108,6 +113,7 @@ private:
     bool depthTest_ = true;
     bool texturing_ = true;
     int textureMode_ = 1;
+    bool samplePicture_ = false;  // DrawPicture's texture is bound, not an image's
     float alphaRef_ = 0.1f;
 
     uint32_t program_ = 0;
@@ -128,3 +134,9 @@ private:
 
 // A new Gles2Renderer for the Base's renderer factory.
 Renderer* createGles2Renderer();
+
+class FramePicture;
+// The frame cache's picture on the context of `renderer` (not owned; it must
+// outlive the picture): the viewport copied into a texture of its own size
+// and drawn back with DrawPicture.
+FramePicture* createGles2FramePicture(Gles2Renderer* renderer);

@@ -135,7 +135,7 @@ void Gles2Renderer::DrawText(int x, int y, const char* format, ...) {
     text[0] = '\0';
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    formatDrawText(text, format, args);
     va_end(args);
 
     BindTexture(fontImage, 0);

@@ -38,35 +38,30 @@ void halveLevel(const uint8_t* from, int32_t w, int32_t h, int c, uint8_t* to) {
 }
 
 // Scales w x h texels to ow x oh: each output texel is the area-weighted
-// mean of the input texels under its footprint (one texel wide when
-// enlarging), wrapping around the edges.
+// mean of the input texels under its footprint, rounded down.
 void scaleImage(const uint8_t* in, int32_t w, int32_t h, int c, uint8_t* out, int32_t ow,
                 int32_t oh) {
     const double convY = static_cast<double>(h) / oh, convX = static_cast<double>(w) / ow;
+    const double area = convX * convY;
     for (int32_t i = 0; i < oh; ++i) {
-        const double y = convY * (i + 0.5);
-        const double halfY = h > oh ? convY / 2 : 0.5;
-        const double lowY = y - halfY, highY = y + halfY;
+        const double lowY = convY * i, highY = convY * (i + 1);
         for (int32_t j = 0; j < ow; ++j) {
-            const double x = convX * (j + 0.5);
-            const double halfX = w > ow ? convX / 2 : 0.5;
-            const double lowX = x - halfX, highX = x + halfX;
+            const double lowX = convX * j, highX = convX * (j + 1);
             double totals[4] = {0, 0, 0, 0};
-            double area = 0;
-            for (double yy = lowY, yi = std::floor(lowY); yy < highY; yy = ++yi) {
-                const int32_t row = static_cast<int32_t>((static_cast<int64_t>(yi) + h) % h);
-                const double partY = std::min(highY, yi + 1) - yy;
-                for (double xx = lowX, xi = std::floor(lowX); xx < highX; xx = ++xi) {
-                    const int32_t col = static_cast<int32_t>((static_cast<int64_t>(xi) + w) % w);
-                    const double part = (std::min(highX, xi + 1) - xx) * partY;
-                    area += part;
-                    const uint8_t* texel = in + (static_cast<size_t>(row) * w + col) * c;
+            for (int32_t y = static_cast<int32_t>(lowY); y < highY; ++y) {
+                const double partY = std::min(highY, y + 1.0) - std::max(lowY, double(y));
+                const int32_t row = std::min(y, h - 1);
+                for (int32_t x = static_cast<int32_t>(lowX); x < highX; ++x) {
+                    const double part =
+                        (std::min(highX, x + 1.0) - std::max(lowX, double(x))) * partY;
+                    const uint8_t* texel =
+                        in + (static_cast<size_t>(row) * w + std::min(x, w - 1)) * c;
                     for (int k = 0; k < c; ++k) totals[k] += texel[k] * part;
                 }
             }
             uint8_t* to = out + (static_cast<size_t>(i) * ow + j) * c;
             for (int k = 0; k < c; ++k) {
-                to[k] = static_cast<uint8_t>(std::clamp((totals[k] + 0.5) / area, 0.0, 255.0));
+                to[k] = static_cast<uint8_t>(std::clamp(totals[k] / area, 0.0, 255.0));
             }
         }
     }

@@ -1,5 +1,6 @@
 // Renderer: the one drawing interface of the engine. The demo never calls the
-// graphics library itself; GLRenderer is the implementation. Main thread only.
+// graphics library itself; GLRenderer is the implementation, and wrappers in
+// front of it derive from ForwardingRenderer. Main thread only.
 #pragma once
 
 #include <cstdarg>
@@ -56,15 +57,20 @@ public:
     // OpenGL keeps its frames in that layout, so this read is a copy where
     // ReadPixels converts every pixel; the video capture reads each frame
     // so. False, with `out` untouched, where the renderer cannot.
-    virtual bool ReadFrameBgrx(uint8_t* /*out*/, int /*width*/, int /*height*/) { return false; }
+    virtual bool ReadFrameBgrx(uint8_t* out, int width, int height) = 0;
     // printf-style text drawn with the built-in font; cut at 255 characters.
     virtual void DrawText(int x, int y, const char* format, ...) = 0;
     // Before Init: on composes every frame, 3D and 2D, in the largest centred
     // 4:3 area of the window with black bars beside or above it and a 4:3
-    // projection; off stretches the frame over the whole window. This one
-    // does nothing: a renderer that does not letterbox stretches.
-    virtual void SetKeepAspect(bool) {}
+    // projection; off stretches the frame over the whole window.
+    virtual void SetKeepAspect(bool on) = 0;
 };
+
+// The matrix modes SetMatrix takes besides 0 (the current mode): OpenGL's
+// own numbers for them, which callers pass.
+constexpr int MATRIX_MODELVIEW = 0x1700;
+constexpr int MATRIX_PROJECTION = 0x1701;
+constexpr int MATRIX_TEXTURE = 0x1702;
 
 // Formats printf-style text as DrawText takes it: cut at 255 characters, and
 // empty when the format fails. For renderers that pass text on.

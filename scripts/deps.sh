@@ -13,7 +13,7 @@ PACKAGES=(
   # video capture: off-screen drawing through EGL, encoding with ffmpeg
   libegl1 libegl-mesa0 ffmpeg
   # assets generated at build time
-  libfreetype-dev fonts-dejavu-core
+  libfreetype-dev libpng-dev fonts-dejavu-core
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps xdotool
   # fuzzing (libFuzzer comes with clang's runtime libraries)
@@ -24,7 +24,7 @@ PACKAGES=(
   # and ALSA drivers) and the release archives
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest libstb-dev
   wine wine64 libgl1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxfixes3
-  zip unzip
+  icoutils zip unzip
   # the web page (emscripten with its node tools) and its tests in headless
   # Chromium with software WebGL
   emscripten nodejs chromium chromium-driver python3-selenium

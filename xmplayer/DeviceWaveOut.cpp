@@ -40,6 +40,8 @@ bool LoopDevice::Open() {
         return false;
     }
     device = reinterpret_cast<uintptr_t>(handle);
+    // Counted from here: a failure below closes it, which uncounts it.
+    openCount.fetch_add(1);
     auto* loop = new WAVEHDR{};
     loop->lpData = reinterpret_cast<LPSTR>(buffer);
     loop->dwBufferLength = OUTPUT_BUFFER_BYTES;
@@ -50,7 +52,6 @@ bool LoopDevice::Open() {
         Close();
         return false;
     }
-    openCount.fetch_add(1);
     return true;
 }
 

@@ -122,15 +122,6 @@ int32_t retriggerVolume(int x, int32_t v) {
     }
 }
 
-void clearEnvelopes(XmChannel& ch) {
-    for (EnvelopeState* e : {&ch.volumeEnvelope, &ch.panningEnvelope}) {
-        e->tick = 0;
-        e->nextPoint = 0;
-        e->slope = 0;
-        e->ended = 0;
-    }
-}
-
 // Envelope position (Lxx) on the volume envelope.
 void setEnvelopePosition(const Context& ctx, XmChannel& ch, int32_t t) {
     const XmEnvelope& env = channelInstrument(ctx, ch).volume;
@@ -255,16 +246,9 @@ void extendedTick(Context& ctx, XmChannel& ch, const XmCell& cell) {
 }  // namespace
 
 void startDelayedNote(Context& ctx, XmChannel& ch, const XmCell& cell) {
-    ch.fadeOutVolume = FULL_FADE;
     ch.volume = ch.sample->volume;
     ch.volumeEnvelope.output = ch.volumeEnvelope.output > 9 ? 64 : 0;
-    clearEnvelopes(ch);
-    ch.keyOff = 0;
-    ch.autoVibratoSweep = 0;
-    ch.autoVibratoPosition = 0;
-    const int8_t control = static_cast<int8_t>(ch.waveformControl);
-    if (control < 0x4F) ch.tremoloPosition = 0;  // kept for signed values 0x4F..0x7F
-    if (!(ch.waveformControl & 0x0C)) ch.vibratoPosition = 0;
+    restartNoteState(ch);
     ch.period = ch.notePeriod;
     ch.flags |= UPDATE_TRIGGER | UPDATE_PERIOD | UPDATE_VOLUME;
     volumeColumnTick0(ctx, ch, cell);

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/RegularFile.h"
+#include "files/RegularFile.h"
 
 namespace xm {
 

@@ -1,8 +1,8 @@
 // XM loader: reads the song header, patterns, instruments and samples through
 // a bounds-checked reader into the context's arena, converts the samples to
 // 16-bit with guard values and sets up the song for order 0, row 0. A file cut
-// short in its last pattern, in sample data or between instruments plays what
-// it holds; the missing bytes are counted.
+// short in its last pattern, in sample data, between instruments or inside an
+// instrument's headers plays what it holds; the missing bytes are counted.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -263,54 +263,71 @@ void readSampleData(Reader& in, XmSample& s) {
     d[-1] = d[0];
 }
 
-// Reads instrument `inst` with its samples; false when it is not one this
-// player can play or the file ends inside its headers. Sample data cut short
-// is silent where it is missing.
-bool readInstrument(Reader& in, Context& ctx, XmInstrument& inst) {
+// How much of an instrument the file holds.
+enum class InstrumentRead {
+    Whole,       // its headers, with its sample data or as much of it as the file has
+    Cut,         // the file ends inside its instrument or sample headers
+    Unplayable,  // headers this player cannot play
+};
+
+// Reads instrument `inst` with its samples. Sample data cut short is silent
+// where it is missing; a file that ends inside the headers counts the bytes
+// it lacks and leaves `inst` to be emptied by the caller.
+InstrumentRead readInstrument(Reader& in, Context& ctx, XmInstrument& inst) {
     const uint32_t start = in.Position();
     // An instrument without samples may be stored with a 29-byte header: the
     // last one of a file then ends before the 33 bytes read here.
     uint8_t head[INSTRUMENT_HEAD_BYTES];
     const uint32_t got = in.Some(head, sizeof head);
-    if (got < MIN_INSTRUMENT_HEADER) return false;
+    if (got < MIN_INSTRUMENT_HEADER) {
+        in.Needed(MIN_INSTRUMENT_HEADER, got);
+        return InstrumentRead::Cut;
+    }
     const uint32_t headerSize = le32(head);
-    if (headerSize < MIN_INSTRUMENT_HEADER) return false;
+    if (headerSize < MIN_INSTRUMENT_HEADER) return InstrumentRead::Unplayable;
     const int count = head[27];
     const uint32_t sampleHeaderSize = le32(head + 29);
     if (count != 0) {
-        if (got < sizeof head) return false;
+        if (got < sizeof head) {
+            in.Needed(sizeof head, got);
+            return InstrumentRead::Cut;
+        }
         if (count > MAX_SAMPLES_PER_INSTRUMENT || sampleHeaderSize > SAMPLE_HEADER_BYTES)
-            return false;
+            return InstrumentRead::Unplayable;
         uint8_t body[INSTRUMENT_BODY_BYTES];
-        if (!in.Bytes(body, sizeof body)) return false;
+        if (!in.Bytes(body, sizeof body)) return InstrumentRead::Cut;
         readInstrumentBody(body, inst);
     }
     // The sample headers follow the instrument header (which may be shorter
-    // than what was read).
-    if (!in.SeekTo(int64_t{start} + headerSize)) return false;
+    // or longer than what was read).
+    const int64_t samplesStart = int64_t{start} + headerSize;
+    if (!in.SeekTo(samplesStart)) {
+        in.Needed(static_cast<uint32_t>(samplesStart - in.Position()), 0);
+        return InstrumentRead::Cut;
+    }
     inst.fadeOut = static_cast<uint16_t>(inst.fadeOut * 2);
     settleEnvelope(inst.volume);
     settleEnvelope(inst.panning);
 
     for (int i = 0; i < count; ++i) {
         uint8_t header[SAMPLE_HEADER_BYTES] = {};  // a short header leaves the rest zero
-        if (!in.Bytes(header, sampleHeaderSize)) return false;
+        if (!in.Bytes(header, sampleHeaderSize)) return InstrumentRead::Cut;
         const uint32_t storedLength = le32(header);
         if (((header[14] >> 4) & 1 ? storedLength / 2 : storedLength) >= MAX_SAMPLE_LENGTH) {
-            return false;
+            return InstrumentRead::Unplayable;
         }
         // Checked against the module's memory limit before anything is taken.
         auto* s = static_cast<XmSample*>(ctx.arena.Allocate(sizeof(XmSample)));
-        if (!s) return false;
+        if (!s) return InstrumentRead::Unplayable;
         normaliseSample(header, *s);
         const size_t places = size_t{s->length} + GUARD_BEFORE + GUARD_AFTER;
         auto* data = static_cast<int16_t*>(ctx.arena.Allocate(places * sizeof(int16_t)));
-        if (!data) return false;
+        if (!data) return InstrumentRead::Unplayable;
         s->data = data + GUARD_BEFORE;
         inst.samples[i] = s;
     }
     for (int i = 0; i < count; ++i) readSampleData(in, *inst.samples[i]);
-    return true;
+    return InstrumentRead::Whole;
 }
 
 // A pattern slot of 64 empty rows, for a pattern the file does not hold.
@@ -393,15 +410,22 @@ bool load(Context& ctx, Reader& in) {
     song.extraTicks = 0;
     ctx.nextJump = NextJump{0, 0}.Pack();
 
-    // A file cut in a sample's data, or ending before an instrument, keeps
-    // the instruments it holds; the others stay empty. Their size is unknown.
+    // A file cut in a sample's data, before an instrument or inside its
+    // headers keeps the instruments it holds whole; the cut one and those
+    // after it stay empty. Their size is unknown.
     for (int i = 0; i < song.instrumentCount; ++i) {
         if (in.Cut() || in.Left() == 0) {
             in.Needed(MIN_INSTRUMENT_HEADER, 0);
             in.LoseTrack();
             break;
         }
-        if (!readInstrument(in, ctx, ctx.instruments[i])) return false;
+        const InstrumentRead read = readInstrument(in, ctx, ctx.instruments[i]);
+        if (read == InstrumentRead::Unplayable) return false;
+        if (read == InstrumentRead::Cut) {
+            ctx.instruments[i] = XmInstrument{};
+            in.LoseTrack();
+            break;
+        }
     }
     ctx.missingBytes = in.Missing();
     ctx.missingExact = in.Exact();

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/RegularFile.h"
+#include "files/RegularFile.h"
 #include "xmplayer/Source.h"
 #include "xmplayer/XmPlayer.h"
 

@@ -57,6 +57,11 @@ bool OutputThread::Start(Context& context, LoopDevice& loopDevice, void (*onSong
     return true;
 }
 
+OutputThread::~OutputThread() {
+    if (Stop(STOP_TIMEOUT_MS)) return;
+    while (!finished.load()) std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
+}
+
 bool OutputThread::Stop(int timeoutMs) {
     if (abandoned) {
         if (!finished.load()) return false;

@@ -22,7 +22,9 @@ public:
     OutputThread() = default;
     OutputThread(const OutputThread&) = delete;
     OutputThread& operator=(const OutputThread&) = delete;
-    ~OutputThread() { Stop(STOP_TIMEOUT_MS); }
+    // Ends the thread. One that misses the stop time-out is still waited for:
+    // the context and device it renders into go right after this.
+    ~OutputThread();
 
     static constexpr int POLL_MS = 5;
     static constexpr int STOP_TIMEOUT_MS = 2000;

@@ -238,6 +238,11 @@ void forgetRows(Context& ctx, int32_t from, int32_t to);
 void startDelayedNote(Context& ctx, XmChannel& ch, const XmCell& cell);
 // Resets the channel's envelopes, fade-out and auto-vibrato as a new instrument does.
 void resetInstrumentState(XmChannel& ch);
+// What every restart of an instrument's note resets: both envelopes to their
+// first point, key-off, fade-out, auto-vibrato, and the vibrato and tremolo
+// waves unless their waveform control keeps them. The envelopes' outputs are
+// the caller's.
+void restartNoteState(XmChannel& ch);
 // The instrument record of the channel, or an empty one.
 const XmInstrument& channelInstrument(const Context& ctx, const XmChannel& ch);
 

@@ -289,8 +289,12 @@ const XmInstrument& channelInstrument(const Context& ctx, const XmChannel& ch) {
 
 void resetInstrumentState(XmChannel& ch) {
     ch.volumeEnvelope.output = 64;
-    ch.fadeOutVolume = FULL_FADE;
     ch.panningEnvelope.output = 32;
+    restartNoteState(ch);
+}
+
+void restartNoteState(XmChannel& ch) {
+    ch.fadeOutVolume = FULL_FADE;
     for (EnvelopeState* e : {&ch.volumeEnvelope, &ch.panningEnvelope}) {
         e->tick = 0;
         e->nextPoint = 0;

@@ -64,7 +64,8 @@ Renderer* makeRenderer() {
         gl->texelsOnFirstDraw = false;  // each texture uploads at its first bind
         return gl;
     }
-    return createSkipInvisibleRenderer(noCache ? gl : createFrameCacheRenderer(gl));
+    return createSkipInvisibleRenderer(
+        noCache ? gl : createFrameCacheRenderer(gl, createGlFramePicture()));
 }
 int noMusic(const void*, int32_t, uint32_t) {
     return 0;

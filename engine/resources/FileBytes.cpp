@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "engine/Log.h"
-#include "platform/RegularFile.h"
+#include "files/RegularFile.h"
 
 namespace resources {
 

@@ -19,10 +19,6 @@
 
 namespace {
 
-constexpr const char* WINDOW_TITLE = "divizev - vazurud baguette";
-constexpr const char* WINDOW_CLASS = "DivizevEngine";
-constexpr const char* ERROR_CAPTION = "Error";
-constexpr int KEY_COUNT = 256;
 constexpr int COLOUR_CHANNEL_BITS = 8;
 constexpr int DEPTH_BITS = 16;
 
@@ -133,13 +129,12 @@ void postQuitEvent() {
 
 // ---- The platform ----------------------------------------------------------
 
-class SdlPlatform final : public Platform {
+class SdlPlatform final : public NativePlatform {
 public:
     // gles2: the window's context is OpenGL ES 2.0 instead of OpenGL's
     // compatibility profile.
     explicit SdlPlatform(bool gles2 = false) : gles2(gles2) {
         std::memset(&lastEvent, 0, sizeof lastEvent);
-        std::memset(keyTable, 0, sizeof keyTable);
     }
 
     ~SdlPlatform() override {
@@ -157,12 +152,6 @@ public:
         if (timerFrequency == 0) return 0;
         return countsToMilliseconds(SDL_GetPerformanceCounter(), timerFrequency);
     }
-    bool IsKeyDown(unsigned char key) override { return keyTable[key] != 0; }
-    bool GetMouse(Vec4* position, Vec4* buttons) override;
-    bool StartAudio(int sampleRate, int) override { return soundStartAudio(sampleRate); }
-    int AddSound(Sound* sound, float volume) override { return soundAdd(sound, volume); }
-    void RemoveSound(int channel) override { soundRemove(channel); }
-    void SetSoundVolume(float volume, int channel) override { soundSetVolume(volume, channel); }
 
 private:
     bool gles2 = false;
@@ -174,8 +163,6 @@ private:
     bool cursorHidden = false;    // by a fullscreen window, until it is released
     uint64_t timerFrequency = 0;  // 0 until OpenWindow reads it
     SDL_Event lastEvent;
-    uint8_t keyTable[KEY_COUNT];
-    MouseRecord mouse;
 
     bool createContext();
     void switchDisplayMode();
@@ -355,13 +342,13 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
             // Keys pressed with Alt held are system keys and change nothing.
             if ((event.key.keysym.mod & KMOD_ALT) != 0) break;
             const int vk = sdlKeyToVirtualKey(event.key.keysym.sym);
-            if (vk != 0) keyTable[vk] = 1;
+            if (vk != 0) SetKey(static_cast<uint8_t>(vk), true);
             break;
         }
         case SDL_KEYUP: {
             // Releases always count, so no key stays down behind Alt.
             const int vk = sdlKeyToVirtualKey(event.key.keysym.sym);
-            if (vk != 0) keyTable[vk] = 0;
+            if (vk != 0) SetKey(static_cast<uint8_t>(vk), false);
             break;
         }
         case SDL_MOUSEMOTION: {
@@ -398,11 +385,6 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
         default:
             break;
     }
-}
-
-bool SdlPlatform::GetMouse(Vec4* position, Vec4* buttons) {
-    mouse.Report(position, buttons);
-    return true;
 }
 
 }  // namespace

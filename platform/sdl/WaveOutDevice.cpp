@@ -49,9 +49,10 @@ void WaveOut::Unprepare(int32_t i) {
 }
 
 // The callback plays it once done is clear.
-void WaveOut::Queue(int32_t i) {
+bool WaveOut::Queue(int32_t i) {
     ring[i].prepared = true;
     ring[i].done.store(false, std::memory_order_release);
+    return true;
 }
 
 // Once paused the callback no longer runs, and every queued buffer counts as

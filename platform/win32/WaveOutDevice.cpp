@@ -1,6 +1,7 @@
 // The PCM streamer's device layer on WinMM: the ring's buffers are prepared
 // and queued on a waveOut device opened without a callback; the streaming
-// thread polls their done flags.
+// thread polls their done flags. Every WinMM call goes through one table,
+// which tests replace with a scripted device.
 // windows.h first: the WinMM header builds on its types.
 // clang-format off
 #include <windows.h>
@@ -13,14 +14,51 @@ namespace {
 constexpr WORD CHANNELS = 2;
 constexpr WORD BITS = 16;
 
-HWAVEOUT handleOf(uintptr_t device) {
-    return reinterpret_cast<HWAVEOUT>(device);
+// ---- WinMM's calls behind the table -----------------------------------------
+
+unsigned winmmOpen(void** handle, unsigned id, const void* format) {
+    HWAVEOUT opened = nullptr;
+    const MMRESULT result =
+        waveOutOpen(&opened, id, static_cast<const WAVEFORMATEX*>(format), 0, 0, CALLBACK_NULL);
+    *handle = opened;
+    return result;
+}
+unsigned winmmPrepare(void* handle, void* header, unsigned size) {
+    return waveOutPrepareHeader(static_cast<HWAVEOUT>(handle), static_cast<WAVEHDR*>(header), size);
+}
+unsigned winmmUnprepare(void* handle, void* header, unsigned size) {
+    return waveOutUnprepareHeader(static_cast<HWAVEOUT>(handle), static_cast<WAVEHDR*>(header),
+                                  size);
+}
+unsigned winmmWrite(void* handle, void* header, unsigned size) {
+    return waveOutWrite(static_cast<HWAVEOUT>(handle), static_cast<WAVEHDR*>(header), size);
+}
+unsigned winmmReset(void* handle) {
+    return waveOutReset(static_cast<HWAVEOUT>(handle));
+}
+unsigned winmmClose(void* handle) {
+    return waveOutClose(static_cast<HWAVEOUT>(handle));
+}
+unsigned winmmPosition(void* handle, void* time, unsigned size) {
+    return waveOutGetPosition(static_cast<HWAVEOUT>(handle), static_cast<MMTIME*>(time), size);
+}
+
+constexpr WaveOutCalls WINMM_CALLS = {winmmOpen,  winmmPrepare, winmmUnprepare, winmmWrite,
+                                      winmmReset, winmmClose,   winmmPosition};
+WaveOutCalls calls = WINMM_CALLS;
+
+void* handleOf(uintptr_t device) {
+    return reinterpret_cast<void*>(device);
 }
 
 WAVEHDR* headerOf(const WaveBuffer& buffer) {
     return static_cast<WAVEHDR*>(buffer.header);
 }
 }  // namespace
+
+void waveOutSetCalls(const WaveOutCalls* replacement) {
+    calls = replacement != nullptr ? *replacement : WINMM_CALLS;
+}
 
 bool WaveOut::OpenDevice() {
     WAVEFORMATEX format{};
@@ -32,8 +70,8 @@ bool WaveOut::OpenDevice() {
     format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
     // Device 0 is the first output; WAVE_MAPPER is what the system picks.
     const UINT id = deviceId == 0 ? WAVE_MAPPER : deviceId - 1;
-    HWAVEOUT handle = nullptr;
-    if (waveOutOpen(&handle, id, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) return false;
+    void* handle = nullptr;
+    if (calls.open(&handle, id, &format) != MMSYSERR_NOERROR) return false;
     device = reinterpret_cast<uintptr_t>(handle);
     // Every header starts done, so the first refill fills the whole ring.
     for (int32_t i = 0; i < bufferCount; ++i) {
@@ -54,33 +92,42 @@ bool WaveOut::BufferDone(int32_t i) const {
 }
 
 void WaveOut::Unprepare(int32_t i) {
-    if (waveOutUnprepareHeader(handleOf(device), headerOf(ring[i]), sizeof(WAVEHDR)) !=
-        MMSYSERR_NOERROR) {
+    if (calls.unprepare(handleOf(device), headerOf(ring[i]), sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
         ReportError("waveOutUnprepareHeader() failed");
     }
     ring[i].prepared = false;
 }
 
-void WaveOut::Queue(int32_t i) {
+bool WaveOut::Queue(int32_t i) {
     WAVEHDR* header = headerOf(ring[i]);
     header->dwFlags = 0;
     header->lpData = reinterpret_cast<LPSTR>(ring[i].data.get());
     header->dwBufferLength = static_cast<DWORD>(bufferSize);
     header->dwLoops = 0;
-    if (waveOutPrepareHeader(handleOf(device), header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
-        ReportError("waveOutPrepareHeader() failed");
+    const char* failure = nullptr;
+    if (calls.prepare(handleOf(device), header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
+        failure = "waveOutPrepareHeader() failed";
+    } else {
+        ring[i].prepared = true;
+        if (calls.write(handleOf(device), header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
+            failure = "waveOutWrite() failed";
+        }
     }
-    ring[i].prepared = true;
-    if (waveOutWrite(handleOf(device), header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
-        ReportError("waveOutWrite() failed");
-        // The device will never return a buffer it did not take: it counts as
-        // done, so the next refill tries again and a stop does not wait for it.
-        header->dwFlags |= WHDR_DONE;
+    if (failure == nullptr) {
+        queueFailing = false;
+        return true;
     }
+    // The device will never return a buffer it did not take: it counts as
+    // done, so a later refill offers it again and a stop does not wait for
+    // it. A device that keeps refusing is reported once, not every pass.
+    header->dwFlags |= WHDR_DONE;
+    if (!queueFailing) ReportError(failure);
+    queueFailing = true;
+    return false;
 }
 
 bool WaveOut::ResetDevice() {
-    if (waveOutReset(handleOf(device)) != MMSYSERR_NOERROR) {
+    if (calls.reset(handleOf(device)) != MMSYSERR_NOERROR) {
         ReportError("waveOutReset() failed");
         return false;
     }
@@ -88,7 +135,7 @@ bool WaveOut::ResetDevice() {
 }
 
 bool WaveOut::CloseDevice() {
-    if (waveOutClose(handleOf(device)) != MMSYSERR_NOERROR) {
+    if (calls.close(handleOf(device)) != MMSYSERR_NOERROR) {
         ReportError("waveOutClose() failed");
         return false;
     }
@@ -103,7 +150,7 @@ bool WaveOut::CloseDevice() {
 uint32_t WaveOut::DevicePlayedFrames() const {
     MMTIME time{};
     time.wType = TIME_SAMPLES;
-    if (waveOutGetPosition(handleOf(device), &time, sizeof time) != MMSYSERR_NOERROR) {
+    if (calls.position(handleOf(device), &time, sizeof time) != MMSYSERR_NOERROR) {
         ReportError("waveOutGetPosition() failed");
         return 0;
     }

@@ -18,28 +18,11 @@
 
 namespace {
 
-constexpr const char* WINDOW_TITLE = "divizev - vazurud baguette";
-constexpr const char* WINDOW_CLASS = "DivizevEngine";
-constexpr const char* ERROR_CAPTION = "Error";
-constexpr int KEY_COUNT = 256;
 constexpr BYTE COLOUR_BITS = 24;
 constexpr BYTE DEPTH_BITS = 16;
 constexpr DWORD FULLSCREEN_BITS = 32;
 constexpr float WHEEL_NOTCH = 120.0f;  // WHEEL_DELTA: one notch of the wheel
-
-// ---- Module state (one window per process) ---------------------------------
-
-HWND window = nullptr;
-HDC deviceContext = nullptr;
-HGLRC glContext = nullptr;
-bool classRegistered = false;
-bool cursorHidden = false;     // by a fullscreen window, until it is closed
-bool displaySwitched = false;  // the fullscreen mode is in force
-int32_t frameWidth = 0;        // client origin inside the window rectangle
-int32_t captionHeight = 0;
-MSG lastMessage;
-uint8_t keyTable[KEY_COUNT];
-MouseRecord mouse;
+constexpr WORD PROGRAM_ICON = 1;       // the icon resource of the program's .rc
 
 // ---- Message box ---------------------------------------------------------
 
@@ -56,9 +39,70 @@ void messageBox(const char* text) {
     messageBoxHook(text, ERROR_CAPTION);
 }
 
+// ---- The platform ----------------------------------------------------------
+
+class Win32Platform final : public NativePlatform {
+public:
+    Win32Platform() { std::memset(&lastMessage, 0, sizeof lastMessage); }
+
+    ~Win32Platform() override {
+        soundShutdown();
+        releaseWindow();
+    }
+
+    bool OpenWindow(int w, int h, bool fullscreen) override;
+    bool CloseWindow(bool postQuit) override;
+    void PumpMessages() override;
+    void Present() override {
+        if (deviceContext != nullptr) SwapBuffers(deviceContext);
+    }
+    uint64_t GetTime() override {
+        if (timerFrequency == 0) return 0;
+        LARGE_INTEGER counter;
+        QueryPerformanceCounter(&counter);
+        return countsToMilliseconds(static_cast<uint64_t>(counter.QuadPart), timerFrequency);
+    }
+    // Updates the platform from one message of its window (window procedure).
+    void HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    int32_t width = 0;  // client size asked for in OpenWindow
+    int32_t height = 0;
+    uint64_t timerFrequency = 0;  // 0 until OpenWindow reads it
+
+    HWND window = nullptr;
+    HDC deviceContext = nullptr;
+    HGLRC glContext = nullptr;
+    bool classRegistered = false;
+    bool cursorHidden = false;     // by a fullscreen window, until it is closed
+    bool displaySwitched = false;  // the fullscreen mode is in force
+    int32_t frameWidth = 0;        // client origin inside the window rectangle
+    int32_t captionHeight = 0;
+    MSG lastMessage;
+
+    bool registerClass();
+    bool createContext();
+    void switchDisplayMode();
+    void releaseContext();
+    void releaseWindow();
+};
+
 // ---- Window procedure --------------------------------------------------------
 
+// The window procedure reaches its platform through the window's user data,
+// set from the creation parameters; messages before that get the default
+// handling.
 LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* platform = reinterpret_cast<Win32Platform*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (platform != nullptr) platform->HandleMessage(hwnd, message, wParam, lParam);
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+void Win32Platform::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SIZE: {
             // Size messages of the window's creation come before the context;
@@ -74,14 +118,19 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
             baseRequestQuit();
             break;
         case WM_DESTROY:
-            // The default handling of a close request destroys the window.
-            if (hwnd == window) window = nullptr;
+            // The default handling of a close request destroys the window:
+            // its context goes with it, so the rest of the frame draws and
+            // swaps nothing.
+            if (hwnd == window) {
+                releaseContext();
+                window = nullptr;
+            }
             break;
         case WM_KEYDOWN:
-            keyTable[wParam & 0xFF] = 1;
+            SetKey(static_cast<uint8_t>(wParam & 0xFF), true);
             break;
         case WM_KEYUP:
-            keyTable[wParam & 0xFF] = 0;
+            SetKey(static_cast<uint8_t>(wParam & 0xFF), false);
             break;
         case WM_MOUSEMOVE: {
             RECT rect;
@@ -118,54 +167,7 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         default:
             break;
     }
-    return DefWindowProcA(hwnd, message, wParam, lParam);
 }
-
-// ---- The platform ----------------------------------------------------------
-
-class Win32Platform final : public Platform {
-public:
-    Win32Platform() {
-        std::memset(&lastMessage, 0, sizeof lastMessage);
-        std::memset(keyTable, 0, sizeof keyTable);
-        mouse.x = mouse.y = 0;
-        mouse.left = mouse.middle = mouse.right = 0;
-    }
-
-    ~Win32Platform() override {
-        soundShutdown();
-        releaseWindow();
-    }
-
-    bool OpenWindow(int w, int h, bool fullscreen) override;
-    bool CloseWindow(bool postQuit) override;
-    void PumpMessages() override;
-    void Present() override {
-        if (deviceContext != nullptr) SwapBuffers(deviceContext);
-    }
-    uint64_t GetTime() override {
-        if (timerFrequency == 0) return 0;
-        LARGE_INTEGER counter;
-        QueryPerformanceCounter(&counter);
-        return countsToMilliseconds(static_cast<uint64_t>(counter.QuadPart), timerFrequency);
-    }
-    bool IsKeyDown(unsigned char key) override { return keyTable[key] != 0; }
-    bool GetMouse(Vec4* position, Vec4* buttons) override;
-    bool StartAudio(int sampleRate, int) override { return soundStartAudio(sampleRate); }
-    int AddSound(Sound* sound, float volume) override { return soundAdd(sound, volume); }
-    void RemoveSound(int channel) override { soundRemove(channel); }
-    void SetSoundVolume(float volume, int channel) override { soundSetVolume(volume, channel); }
-
-private:
-    int32_t width = 0;  // client size asked for in OpenWindow
-    int32_t height = 0;
-    uint64_t timerFrequency = 0;  // 0 until OpenWindow reads it
-
-    bool registerClass();
-    bool createContext();
-    void switchDisplayMode();
-    void releaseWindow();
-};
 
 bool Win32Platform::registerClass() {
     if (classRegistered) return true;
@@ -175,12 +177,24 @@ bool Win32Platform::registerClass() {
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = windowProcedure;
     windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));  // IDI_APPLICATION
-    windowClass.hIconSm = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));
+    // The program's own icon (resource 1) in the caption and the taskbar; the
+    // system's generic one for a program built without it.
+    const HINSTANCE program = GetModuleHandleA(nullptr);
+    windowClass.hIcon = static_cast<HICON>(
+        LoadImageA(program, MAKEINTRESOURCEA(PROGRAM_ICON), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageA(program, MAKEINTRESOURCEA(PROGRAM_ICON),
+                                                        IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), 0));
+    if (windowClass.hIcon == nullptr) {
+        windowClass.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));  // IDI_APPLICATION
+        windowClass.hIconSm = windowClass.hIcon;
+    }
     windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     windowClass.lpszClassName = WINDOW_CLASS;
-    if (RegisterClassExA(&windowClass) == 0) {
+    // A class another platform of this process left registered has this
+    // same procedure.
+    if (RegisterClassExA(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
         logMessage("Error: Can't register the window class (error %lu) \n", GetLastError());
         return false;
     }
@@ -207,7 +221,7 @@ bool Win32Platform::OpenWindow(int w, int h, bool fullscreen) {
     const int outerHeight = outer.bottom - outer.top;
 
     window = CreateWindowExA(0, WINDOW_CLASS, WINDOW_TITLE, style, 0, 0, outerWidth, outerHeight,
-                             nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+                             nullptr, nullptr, GetModuleHandleA(nullptr), this);
     if (window == nullptr) {
         logMessage("Error: Can't create a window of %d x %d pixels (error %lu) \n", w, h,
                    GetLastError());
@@ -274,8 +288,7 @@ bool Win32Platform::createContext() {
     }
     // Vertical sync where the driver offers it, as on the other platform.
     using SwapInterval = BOOL(WINAPI*)(int);
-    auto swapInterval = reinterpret_cast<SwapInterval>(
-        reinterpret_cast<void*>(wglGetProcAddress("wglSwapIntervalEXT")));
+    auto swapInterval = reinterpret_cast<SwapInterval>(win32GlProcAddress("wglSwapIntervalEXT"));
     if (swapInterval != nullptr) swapInterval(1);
     GLint maxViewport[2] = {0, 0};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
@@ -321,8 +334,8 @@ bool Win32Platform::CloseWindow(bool postQuit) {
     return true;
 }
 
-// Releases only what exists: after a failed OpenWindow some of it never did.
-void Win32Platform::releaseWindow() {
+// The GL context and the window's device context, while the window exists.
+void Win32Platform::releaseContext() {
     if (glContext != nullptr) {
         wglMakeCurrent(nullptr, nullptr);
         wglDeleteContext(glContext);
@@ -332,6 +345,11 @@ void Win32Platform::releaseWindow() {
         if (window != nullptr) ReleaseDC(window, deviceContext);
         deviceContext = nullptr;
     }
+}
+
+// Releases only what exists: after a failed OpenWindow some of it never did.
+void Win32Platform::releaseWindow() {
+    releaseContext();
     if (window != nullptr) {
         HWND closing = window;
         window = nullptr;
@@ -360,15 +378,20 @@ void Win32Platform::PumpMessages() {
     if (lastMessage.message == WM_QUIT) baseRequestQuit();
 }
 
-bool Win32Platform::GetMouse(Vec4* position, Vec4* buttons) {
-    mouse.Report(position, buttons);
-    return true;
-}
-
 }  // namespace
 
 Platform* createWin32Platform() {
     return new Win32Platform();
+}
+
+bool win32ProcAddressUsable(const void* address) {
+    const auto value = reinterpret_cast<intptr_t>(address);
+    return value < -1 || value > 3;
+}
+
+void* win32GlProcAddress(const char* name) {
+    void* address = reinterpret_cast<void*>(wglGetProcAddress(name));
+    return win32ProcAddressUsable(address) ? address : nullptr;
 }
 
 void win32SetMessageBoxHook(Win32MessageBox hook) {

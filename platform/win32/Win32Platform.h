@@ -17,3 +17,10 @@ using Win32MessageBox = void (*)(const char* text, const char* caption);
 // Replaces the message box (tests and unattended runs); null restores the
 // default.
 void win32SetMessageBoxHook(Win32MessageBox hook);
+
+// Whether an address wglGetProcAddress returned can be called: null and the
+// values 1, 2, 3 and -1, which some drivers return for a name they lack, cannot.
+bool win32ProcAddressUsable(const void* address);
+// The GL or WGL function `name` of the current context, or null when the
+// driver has none.
+void* win32GlProcAddress(const char* name);

@@ -70,7 +70,8 @@ Renderer* makeAllCalls() {
     return gl;
 }
 Renderer* makeSaving() {
-    return createSkipInvisibleRenderer(createFrameCacheRenderer(new CountingGlRenderer()));
+    return createSkipInvisibleRenderer(
+        createFrameCacheRenderer(new CountingGlRenderer(), createGlFramePicture()));
 }
 int noMusic(const void*, int32_t, uint32_t) {
     return 0;

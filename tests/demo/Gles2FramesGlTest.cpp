@@ -2,8 +2,9 @@
 // the same Mesa rasteriser: the demo drawn at the same moments of its
 // timeline by both (the fly-by, the rise with the ball, the cross-fade, a
 // greeting page and a page fading in and out) gives frames at least 40 dB apart in
-// PSNR. With DIVIZEV_FRAME_DUMP naming a folder, the frames are written
-// there as PPM pictures to look at.
+// PSNR; both drawn through the frame cache and the invisible-draw filter,
+// which change no pixel of the ES 2.0 renderer's frames either. With DIVIZEV_FRAME_DUMP naming a
+// folder, the frames are written there as PPM pictures to look at.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "engine/resources/Image.h"
 #include "platform/ScriptedClockPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "render/FrameCache.h"
 #include "render/GLRenderer.h"
 #include "render/Gles2Renderer.h"
 
@@ -49,11 +51,21 @@ Platform* makeGlPlatform() {
 Platform* makeGles2Platform() {
     return keeping = new KeepingPlatform(createSdlGles2Platform());
 }
+// Both as divizev wires them: the invisible-draw filter and the frame cache.
 Renderer* makeGl() {
-    return createSkipInvisibleRenderer(createGlRenderer());
+    return createSkipInvisibleRenderer(
+        createFrameCacheRenderer(createGlRenderer(), createGlFramePicture()));
 }
 Renderer* makeGles2() {
-    return createSkipInvisibleRenderer(createGles2Renderer());
+    auto* shaders = new Gles2Renderer();
+    return createSkipInvisibleRenderer(
+        createFrameCacheRenderer(shaders, createGles2FramePicture(shaders)));
+}
+// Every call drawn, every texture uploaded at its first bind.
+Renderer* makeGles2AllCalls() {
+    auto* shaders = new Gles2Renderer();
+    shaders->texelsOnFirstDraw = false;
+    return shaders;
 }
 int noMusic(const void*, int32_t, uint32_t) {
     return 0;
@@ -144,6 +156,12 @@ TEST(Gles2Frames, EveryMomentIsWithin40DbOfTheOpenGl11Frame) {
             dump(std::string(folder) + "/" + gl[i].name + "-gl11.ppm", gl[i].pixels);
             dump(std::string(folder) + "/" + gl[i].name + "-gles2.ppm", es[i].pixels);
         }
+    }
+    // The frame cache and the filter in front of the ES renderer change no pixel.
+    const std::vector<Moment> all = runTimeline(makeGles2Platform, makeGles2AllCalls);
+    ASSERT_EQ(all.size(), es.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_TRUE(all[i].pixels == es[i].pixels) << "with every call drawn, " << all[i].name;
     }
     // The moments differ from each other, so each comparison shows something.
     for (size_t i = 1; i < gl.size(); ++i) EXPECT_LT(psnr(gl[i - 1].pixels, gl[i].pixels), 30.0);

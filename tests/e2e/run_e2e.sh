@@ -3,9 +3,12 @@
 # SDL's disk audio driver capturing the sound device, for about 35 seconds.
 # Takes screenshots in each part of the timeline, ends the run with Escape
 # and checks the exit status, the log, the captured music and the pictures.
-#   run_e2e.sh PROGRAM_DIR E2ECHECK OUT_DIR
+# A fourth argument is a line added to the program's divizev.ini for this run
+# ("GLES2 1": the renderer on OpenGL ES 2.0 shaders), which the log must then
+# name; the run then starts in OUT_DIR/run beside a link to the data.
+#   run_e2e.sh PROGRAM_DIR E2ECHECK OUT_DIR [CONFIG_LINE]
 set -uo pipefail
-dir=$(realpath "$1") check=$(realpath "$2") out=$3
+dir=$(realpath "$1") check=$(realpath "$2") out=$3 config_line=${4:-}
 rm -rf "$out" && mkdir -p "$out" && out=$(realpath "$out")
 log=$out/divizev.log audio=$out/audio.raw
 # shellcheck source=tests/e2e/screen.sh
@@ -16,8 +19,16 @@ open_screen 800x600
 echo "screen $DISPLAY"
 
 # --- the run -----------------------------------------------------------------
-cd "$dir"
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$audio ./divizev >"$log" 2>"$out/stderr.log" &
+renderer_line="Renderer: OpenGL 1.1"
+if [ -n "$config_line" ]; then
+  mkdir -p "$out/run" && ln -s "$dir/data" "$out/run/data"
+  { cat "$dir/divizev.ini"; echo "$config_line"; } >"$out/run/divizev.ini"
+  cd "$out/run"
+  [ "$config_line" = "GLES2 1" ] && renderer_line="Renderer: OpenGL ES 2.0 shaders"
+else
+  cd "$dir"
+fi
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$audio "$dir/divizev" >"$log" 2>"$out/stderr.log" &
 demo=$!
 wait_for_assets 600 0.01
 [ -n "$t0" ] || { problem "divizev did not finish loading"; kill "$demo" "$xvfb" 2>/dev/null; cat "$log"; exit 1; }
@@ -50,20 +61,13 @@ window=$(timeout 5 xdotool search --name 'divizev - vazurud baguette' | head -n1
 [ -n "$window" ] && timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
 timeout 5 xdotool key Escape
 t_escape=$(now)
-status=
-for _ in $(seq 100); do
-  if ! kill -0 "$demo" 2>/dev/null; then wait "$demo"; status=$?; break; fi
-  sleep 0.1
-done
-if [ -z "$status" ]; then
-  problem "divizev did not end on Escape"
-  kill "$demo"; wait "$demo"
-fi
+wait_for_exit divizev
 kill "$xvfb"; wait "$xvfb" 2>/dev/null
 
 # --- checks ------------------------------------------------------------------
 [ "$status" = 0 ] || problem "exit status $status"
 check_run_log
+grep -qxF "$renderer_line" "$log" || problem "log lacks the line '$renderer_line'"
 grep -q '^Error: Cannot load' "$log" && problem "an asset failed to load: $(grep '^Error: Cannot load' "$log")"
 
 # About a second shorter than the run. The disk driver paces itself with

@@ -1,6 +1,6 @@
 # Shared by the end-to-end scripts (sourced): failure bookkeeping, a clock
-# against t0, a private Xvfb screen, the wait for the demo's assets and the
-# check of the log lines every run of the demo writes.
+# against t0, a private Xvfb screen, the waits for the demo's assets and for
+# its end, and the check of the log lines every run of the demo writes.
 fail=0
 problem() { echo "FAIL: $*"; fail=1; }
 now() { date +%s.%N; }
@@ -27,6 +27,18 @@ wait_for_assets() {
     kill -0 "$demo" 2>/dev/null || return
     sleep "$2"
   done
+}
+# wait_for_exit NAME: waits up to 10 s for process $demo to end and sets
+# status to its exit status; a process that is still running is reported
+# (NAME did not end on Escape) and killed, and status is left empty.
+wait_for_exit() {
+  status=
+  for _ in $(seq 100); do
+    if ! kill -0 "$demo" 2>/dev/null; then wait "$demo"; status=$?; return; fi
+    sleep 0.1
+  done
+  problem "$1 did not end on Escape"
+  kill "$demo"; wait "$demo"
 }
 # check_run_log: the start-up and asset lines of $log, and the exit line
 # written once at its very end.

@@ -313,7 +313,8 @@ window_cases() {
   start_screen
 
   # No window: the assets still load, the run ends, and says it failed.
-  for kind in no_display zero_width huge_height; do
+  # no_gles2: "GLES2 1" where Mesa offers no OpenGL ES 2.0 context.
+  for kind in no_display zero_width huge_height no_gles2; do
     begin "window_$kind"
     make_workdir
     local -a env_args=()
@@ -321,6 +322,7 @@ window_cases() {
       no_display) env_args=(-u DISPLAY) ;;
       zero_width) printf 'Width 0\n' >divizev.ini ;;
       huge_height) printf 'Height 100000\n' >divizev.ini ;;
+      no_gles2) printf 'GLES2 1\n' >divizev.ini; env_args=(MESA_GLES_VERSION_OVERRIDE=1.1) ;;
     esac
     start env "${env_args[@]}" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/audio.raw" \
       "$build/divizev" >log 2>err
@@ -332,6 +334,7 @@ window_cases() {
       no_display) expect_text log "Error: Can't open the display" ;;
       zero_width) expect_text log "Error: Can't open a window of 0 x 600 pixels" ;;
       huge_height) expect_text log "Error: Can't open a window of 800 x 100000 pixels" ;;
+      no_gles2) expect_text log "Error: Can't create the OpenGL ES 2.0 context" ;;
     esac
   done
 

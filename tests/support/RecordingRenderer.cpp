@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/resources/Image.h"
 #include "engine/resources/Mesh.h"
@@ -110,6 +111,13 @@ Image* RecordingRenderer::ReadPixels(int x, int y, int width, int height) {
         screen_->AllocatePixels();
     }
     return screen_.get();
+}
+
+bool RecordingRenderer::ReadFrameBgrx(uint8_t* out, int width, int height) {
+    log_->Add({"ReadFrameBgrx", {width, height}, {}, {}, {}, {}});
+    if (width != width_ || height != height_ || width <= 0 || height <= 0) return false;
+    std::memset(out, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    return true;
 }
 
 void RecordingRenderer::DrawText(int x, int y, const char* format, ...) {

@@ -53,6 +53,8 @@ public:
     void SetCamera(Camera* camera) override;
     // ints {x, y, width, height}; returns an image of the Init size (24 bits)
     Image* ReadPixels(int x, int y, int width, int height) override;
+    // ints {width, height}; zeroes `out` and returns true for the Init size
+    bool ReadFrameBgrx(uint8_t* out, int width, int height) override;
     // ints {x, y}; text = the formatted text, cut at 255 characters
     void DrawText(int x, int y, const char* format, ...) override
         __attribute__((format(printf, 4, 5)));

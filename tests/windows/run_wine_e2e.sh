@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows divizev.exe under Wine on a private Xvfb screen, started from
-# another working directory: its window (title, client size of divizev.ini),
+# another working directory with an argument it ignores: its window (title, client size of divizev.ini),
 # a frame with the clear colour and the logo, the start-up and asset lines of
 # the log, Escape ending it with status 0 and one exit line, and what waveOut
 # played, sample for sample the offline render of the same module.
@@ -33,7 +33,7 @@ open_screen 1024x768
 read -r want_w want_h < <(awk '$1 == "Width" { w = $2 } $1 == "Height" { h = $2 } END { print w, h }' "$build/divizev.ini")
 cd "$out"
 WAVE_PACER=$host/tests/windows/wavepace WAVE_CAPTURE=$audio \
-  WAVE_RATE=${WAVE_RATE:-96000} "$here/wine.sh" "$build" "$build/divizev.exe" >"$log" 2>"$out/stderr.log" &
+  WAVE_RATE=${WAVE_RATE:-96000} "$here/wine.sh" "$build" "$build/divizev.exe" --from-a-shortcut >"$log" 2>"$out/stderr.log" &
 demo=$!
 wait_for_assets 1200 0.05
 [ -n "$t0" ] || { problem "divizev.exe did not finish loading"; kill "$demo" "$xvfb" 2>/dev/null; cat "$log" "$out/stderr.log"; exit 1; }
@@ -67,15 +67,7 @@ else
 fi
 
 xdotool key Escape
-status=
-for _ in $(seq 100); do
-  if ! kill -0 "$demo" 2>/dev/null; then wait "$demo"; status=$?; break; fi
-  sleep 0.1
-done
-if [ -z "$status" ]; then
-  problem "divizev.exe did not end on Escape"
-  kill "$demo"; wait "$demo"
-fi
+wait_for_exit divizev.exe
 # Wine's own helper processes leave the screen before it goes.
 WINEPREFIX=$build/wine/prefix timeout 20 wineserver -w
 kill "$xvfb"; wait "$xvfb" 2>/dev/null
@@ -87,6 +79,9 @@ kill "$xvfb"; wait "$xvfb" 2>/dev/null
 tr -d '\r' <"$log" >"$out/divizev.lf.log"
 log=$out/divizev.lf.log
 check_run_log
+# An argument it does not know is named in one line, and the show runs.
+grep -qxF "Ignoring 1 command-line argument(s): divizev takes none " "$log" ||
+  problem "the log does not say that the argument is ignored"
 grep -q '^Error' "$log" && problem "errors in the log: $(grep '^Error' "$log")"
 
 # --- what waveOut played --------------------------------------------------------

@@ -392,14 +392,24 @@ TEST(Truncated, CutInsideTheLastPatternKeepsTheCellsThatArePresent) {
 }
 
 // Cuts, and sizes reaching beyond the end of the file: a module cut in its
-// last pattern's data, in sample data or between instruments plays what is
-// there and says how much is missing; one cut inside a header, or in a
-// pattern that others follow, is refused.
+// last pattern's data, in sample data, between instruments or inside an
+// instrument's headers plays what is there and says how much is missing; one
+// cut inside the song header or a pattern header, or in a pattern that others
+// follow, is refused.
 struct CutCase {
     const char* name;
     void (*patch)(std::vector<uint8_t>&);
     std::function<void(const xm::Context&)> check;  // null: the module is refused
 };
+
+// The fixture's one instrument, cut inside its headers: left empty, with at
+// least one byte counted missing and the real count unknown.
+void emptyInstrument(const xm::Context& c) {
+    EXPECT_EQ(c.instruments[0].samples[0], nullptr);
+    EXPECT_EQ(c.instruments[0].volume.type, 0);
+    EXPECT_EQ(c.patterns[1].cells[6].note, 52);
+    EXPECT_FALSE(c.missingExact);
+}
 
 class CutModule : public ::testing::TestWithParam<CutCase> {};
 
@@ -445,12 +455,63 @@ INSTANTIATE_TEST_SUITE_P(
                 nullptr},
         CutCase{"endsInPatternHeader", [](auto& b) { b.resize(secondPattern(b) + 5); }, nullptr},
         CutCase{"endsInInstrumentHeader", [](auto& b) { b.resize(fx::instrumentOffset(b) + 100); },
-                nullptr},
+                emptyInstrument},
         CutCase{"instrumentHeaderBeyondFile",
-                [](auto& b) { fx::put32(b, fx::instrumentOffset(b), 1u << 30); }, nullptr},
+                [](auto& b) { fx::put32(b, fx::instrumentOffset(b), 1u << 30); }, emptyInstrument},
         CutCase{"endsInSampleHeader", [](auto& b) { b.resize(fx::sampleHeader(b) + 20); },
-                nullptr}),
+                emptyInstrument}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Two instruments before the cut: the first whole, the second with two
+// samples, an envelope and a key map. Wherever the file ends inside the second
+// one's headers, the first keeps its sample and the second is empty.
+TEST(Truncated, CutInsideALaterInstrumentsHeadersKeepsTheWholeOnes) {
+    xmw::Module m = cutFixture();
+    xmw::Instrument second = fx::instrument(fx::dcSample(300, 1000));
+    second.samples.push_back(fx::dcSample(200, -1000));
+    second.sampleMap.fill(1);
+    second.volume.points = {{0, 64}, {10, 32}};
+    second.volume.enabled = true;
+    m.instruments.push_back(second);
+    const std::vector<uint8_t> whole = xmw::writeXm(m);
+    xm::OfflinePlayer reference;
+    ASSERT_TRUE(fx::load(reference, whole));
+    const xm::XmSample& kept = *reference.State().instruments[0].samples[0];
+
+    const size_t at = fx::instrumentOffset(whole, 1);
+    const size_t samples = fx::sampleHeader(whole, 1);
+    const struct {
+        const char* where;
+        size_t length;
+    } cuts[] = {
+        {"in its first 29 bytes", at + 20},
+        {"between 29 and 33 bytes", at + 31},
+        {"in its envelopes", at + 150},
+        {"in its first sample header", samples + 10},
+        {"in its second sample header", samples + 40 + 39},
+    };
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.where);
+        const std::vector<uint8_t> b(whole.begin(), whole.begin() + cut.length);
+        xm::OfflinePlayer p;
+        ASSERT_TRUE(fx::load(p, b));
+        const xm::Context& c = p.State();
+        EXPECT_GT(c.missingBytes, 0u);  // what xmrender --info reports as truncated
+        EXPECT_FALSE(c.missingExact);
+        const xm::XmSample* first = c.instruments[0].samples[0];
+        ASSERT_NE(first, nullptr);
+        ASSERT_EQ(first->length, kept.length);
+        EXPECT_EQ(std::vector<int16_t>(first->data, first->data + first->length),
+                  std::vector<int16_t>(kept.data, kept.data + kept.length));
+        const xm::XmInstrument& empty = c.instruments[1];
+        EXPECT_EQ(empty.samples[0], nullptr);
+        EXPECT_EQ(empty.samples[1], nullptr);
+        EXPECT_EQ(empty.keyMap[0], 0);
+        EXPECT_EQ(empty.volume.type, 0);
+        int16_t out[2 * 512];
+        EXPECT_EQ(p.Render(out, 512), 512u);
+    }
+}
 
 // ---- Memory bound ----------------------------------------------------------
 

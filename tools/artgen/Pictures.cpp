@@ -504,4 +504,51 @@ tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif) {
     return c.ToPicture(24);
 }
 
+// The final picture's sunset in a rounded tile: the sky ramp, the striped sun
+// setting behind the horizon and the glowing floor grid, drawn at each size
+// from its shapes rather than scaled down, so the small ones stay sharp.
+tgaw::Picture iconPicture(int size) {
+    constexpr float UNITS = 64.0f;  // design units across the tile
+    constexpr float HORIZON = 42.0f;
+    const float scale = static_cast<float>(size) / UNITS;
+    Canvas c(size, size, scale, scale);
+    const Mask tile = c.Coverage(one(roundedRectangle(0, 0, UNITS, UNITS, 12.0f)));
+    c.Paint(tile, [](float x, float y) {
+        if (y < HORIZON) {
+            return ramp({{0.0f, hex(0x07041c)},
+                         {18.0f, hex(0x1c0a40)},
+                         {32.0f, hex(0x4a1060)},
+                         {39.0f, hex(0xa02070)},
+                         {HORIZON, hex(0xff6a48)}},
+                        y);
+        }
+        const float depth = (y - HORIZON) / (UNITS - HORIZON);  // 0 far .. 1 near
+        Rgba col = mix(hex(0x1a0830), hex(0x0c0418), smooth(0.0f, 0.6f, depth));
+        // Grid lines: rows closing in towards the horizon, columns fanning
+        // out from the middle.
+        const float z = 1.0f / (depth + 0.08f);
+        const float fz = z * 0.8f - std::floor(z * 0.8f);
+        const float gx = (x - 32.0f) / (depth + 0.08f) / 40.0f;
+        const float fx = gx - std::floor(gx);
+        const float row = std::min(fz, 1 - fz) / (0.8f * z * z) * 40.0f;
+        const float column = std::min(fx, 1 - fx) * 40.0f * (depth + 0.08f);
+        const float line = std::max(std::exp(-row * row / 0.8f), std::exp(-column * column / 0.8f));
+        col = mix(col, hex(0xd03aa8), line * 0.7f);
+        return mix(col, hex(0xff5a78), std::exp(-(y - HORIZON) / 2.0f) * 0.8f);
+    });
+    // The sun, striped in its lower half and cut by the horizon.
+    const float cx = 32.0f, cy = 36.0f, r = 17.0f;
+    const Mask disc = intersect(c.Coverage(one(ellipse(cx, cy, r, r, 96))), tile);
+    Shape stripes;
+    for (int k = 0; k < 4; ++k) {
+        stripes.push_back(rectangle(cx - r - 1, cy - 4.0f + k * 4.0f, 2 * r + 2, 1.0f + k * 0.6f));
+    }
+    const Mask sky = c.Coverage(one(rectangle(-1, -1, UNITS + 2, HORIZON + 1)));
+    const Mask sun = intersect(subtract(disc, c.Coverage(stripes)), sky);
+    c.Paint(sun, [cy, r](float, float y) {
+        return mix(hex(0xfff08a), hex(0xff2f86), smooth(cy - r, cy + r * 0.5f, y));
+    });
+    return c.ToPicture(32);
+}
+
 }  // namespace art

@@ -30,5 +30,8 @@ tgaw::Picture arrowPicture();
 tgaw::Picture smallArrowPicture();
 // 1024 x 1024, 24-bit: the final full-screen picture (drawn at 4:3).
 tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif);
+// size x size, 32-bit: the program's icon, the final picture's sunset in a
+// rounded tile with transparent corners.
+tgaw::Picture iconPicture(int size);
 
 }  // namespace art

@@ -1,5 +1,6 @@
 // artgen: writes the demo's meshes and images into a data folder, the same
-// bytes on every run. Usage: artgen <data dir> <font dir>
+// bytes on every run, and the program's icon where asked.
+// Usage: artgen <data dir> <font dir> [<icon file>]
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -8,12 +9,14 @@
 #include "tools/artgen/Glyphs.h"
 #include "tools/artgen/Meshes.h"
 #include "tools/artgen/Pictures.h"
+#include "tools/artgen/Png.h"
 #include "tools/writers/BmeshWriter.h"
+#include "tools/writers/IcoWriter.h"
 #include "tools/writers/TgaWriter.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: artgen <data dir> <font dir>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: artgen <data dir> <font dir> [<icon file>]\n");
         return 2;
     }
     const std::string data = argv[1], fonts = std::string(argv[2]) + "/";
@@ -56,5 +59,19 @@ int main(int argc, char** argv) {
     image("arrow.tga", art::arrowPicture());
     image("arrow2.tga", art::smallArrowPicture());
     image("vuz_logo_final_1024.tga", art::finalLogoPicture(sans, serif));
+    if (argc == 4) {
+        // The sizes Explorer, the taskbar and the window caption ask for;
+        // the largest as PNG, as Windows expects it.
+        std::vector<icow::IconImage> sizes;
+        for (int side : {16, 24, 32, 48, 64, 256}) {
+            const tgaw::Picture icon = art::iconPicture(side);
+            sizes.push_back(
+                {side, side == 256 ? art::encodePng(icon) : icow::encodeIconBitmap(icon)});
+        }
+        if (!icow::writeIco(sizes, argv[3])) {
+            std::fprintf(stderr, "artgen: cannot write %s\n", argv[3]);
+            ok = false;
+        }
+    }
     return ok ? 0 : 1;
 }

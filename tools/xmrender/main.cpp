@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/RegularFile.h"
+#include "files/RegularFile.h"
 #include "tools/writers/FileOut.h"
 #include "xmplayer/Offline.h"
 #include "xmplayer/XmPlayer.h"

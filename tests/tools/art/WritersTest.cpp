@@ -1,5 +1,6 @@
 // The TGA and BMESH writers against the engine's loaders: what is written is
-// exactly what the loaders hand back.
+// exactly what the loaders hand back; the icon writer's layout, byte by byte
+// where Windows reads it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 #include "tools/writers/BmeshWriter.h"
+#include "tools/writers/IcoWriter.h"
 #include "tools/writers/TgaWriter.h"
 
 namespace {
@@ -82,6 +84,45 @@ TEST(BmeshWriter, VerticesRoundTripThroughTheLoader) {
         EXPECT_EQ(b.v, a.v);
     }
     EXPECT_FALSE(bmeshw::writeBmesh(verts, dir.File("missing/dir/m.bmesh")));
+}
+
+uint32_t le32At(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t{b[at + 3]} << 24;
+}
+
+TEST(IcoWriter, DirectoryOfTheImagesAndBottomUpBgraBitmapsWithAClearMask) {
+    // 2 x 2 with the top-left pixel (10, 20, 30, 40), and a 256-pixel image
+    // (any bytes: a PNG file in the real icon), whose entry says 0.
+    tgaw::Picture small(2, 2, 32);
+    small.At(0, 0)[0] = 10, small.At(0, 0)[1] = 20, small.At(0, 0)[2] = 30;
+    small.At(0, 0)[3] = 40;
+    const std::vector<uint8_t> bitmap = icow::encodeIconBitmap(small);
+    ASSERT_EQ(bitmap.size(), 40u + 2 * 2 * 4 + 2 * 4);  // header, pixels, mask rows of 4 bytes
+    EXPECT_EQ(le32At(bitmap, 8), 4u);                   // height counts colour and mask rows
+    // The top row is stored last: its first pixel as blue, green, red, alpha.
+    EXPECT_EQ(std::vector<uint8_t>(bitmap.begin() + 48, bitmap.begin() + 52),
+              (std::vector<uint8_t>{30, 20, 10, 40}));
+
+    const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G'};
+    const std::vector<uint8_t> b = icow::encodeIco({{2, bitmap}, {256, png}});
+    ASSERT_EQ(b.size(), 6u + 2 * 16 + bitmap.size() + png.size());
+    EXPECT_EQ(std::vector<uint8_t>(b.begin(), b.begin() + 6),
+              (std::vector<uint8_t>{0, 0, 1, 0, 2, 0}));
+    EXPECT_EQ(b[6], 2);   // width
+    EXPECT_EQ(b[22], 0);  // 256
+    EXPECT_EQ(le32At(b, 6 + 8), bitmap.size());
+    EXPECT_EQ(le32At(b, 6 + 12), 6u + 2 * 16);
+    EXPECT_EQ(le32At(b, 22 + 8), png.size());
+    EXPECT_EQ(le32At(b, 22 + 12), 6u + 2 * 16 + bitmap.size());
+    EXPECT_EQ(std::vector<uint8_t>(b.end() - 4, b.end()), png);
+
+    // Only square 32-bit pictures of 1 to 256 pixels, only images with bytes.
+    EXPECT_TRUE(icow::encodeIconBitmap(tgaw::Picture(2, 3, 32)).empty());
+    EXPECT_TRUE(icow::encodeIconBitmap(tgaw::Picture(2, 2, 24)).empty());
+    EXPECT_TRUE(icow::encodeIconBitmap(tgaw::Picture(512, 512, 32)).empty());
+    EXPECT_TRUE(icow::encodeIco({}).empty());
+    EXPECT_TRUE(icow::encodeIco({{16, {}}}).empty());
+    EXPECT_TRUE(icow::encodeIco({{257, png}}).empty());
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // The platform's sound mixer: channel allocation, the sum over channels, the
-// end of a sound, decoder errors, and StartAudio without a device.
+// end of a sound, decoder errors, and StartAudio without a device. Under Wine
+// the mixing runs as it is; the Ogg fixtures need libvorbisenc and the device
+// cases SDL's drivers, so there the waveOut device tests
+// (win32/WaveOutDeviceTest.cpp) stream the mix instead.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,8 +17,10 @@
 #include "engine/resources/Sound.h"
 #include "platform/SoundMixer.h"
 #include "tests/support/LogCapture.h"
+#ifndef _WIN32
 #include "tests/support/OggFixture.h"
 #include "tests/support/TempDir.h"
+#endif
 
 namespace {
 
@@ -164,6 +169,7 @@ TEST_F(SoundMixerTest, DecoderErrorSilencesTheRestOfTheBufferWithoutMovingBack) 
     EXPECT_EQ(soundAdd(&sounds[1], 1.0f), 1);
 }
 
+#ifndef _WIN32
 TEST_F(SoundMixerTest, DecodedSoundPlaysToItsEndThroughTheMixer) {
     // 11,025 frames are 22,050 values: five whole buffers of 4,096 and 1,570
     // values of the sixth, after which the stream ends and the channel frees.
@@ -205,5 +211,7 @@ TEST_F(SoundMixerTest, StartAudioStreamsTheMixAndRestarts) {
     soundShutdown();
     EXPECT_FALSE(soundStreamerOpen());
 }
+
+#endif
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/WaveOut.h"
-#include "tests/audio/Wait.h"
+#include "tests/support/Wait.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 

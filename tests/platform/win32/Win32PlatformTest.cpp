@@ -220,6 +220,12 @@ TEST_F(PumpTest, CloseRequestQuitsAtOnceAndPostsQuit) {
     p->PumpMessages();
     EXPECT_TRUE(baseQuitRequested());
     EXPECT_TRUE(pending(WM_QUIT));
+    // The close destroyed the window, and its context with it: the rest of
+    // the frame has nothing to draw into or swap.
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    p->Present();
+    EXPECT_TRUE(p->CloseWindow(false));
 }
 
 TEST_F(PumpTest, CloseWindowPostsQuitOnlyWhenAsked) {
@@ -229,6 +235,25 @@ TEST_F(PumpTest, CloseWindowPostsQuitOnlyWhenAsked) {
     EXPECT_TRUE(pending(WM_QUIT));
     p->PumpMessages();
     EXPECT_TRUE(baseQuitRequested());
+}
+
+TEST(Win32ProcAddress, RefusesTheValuesDriversReturnForMissingNames) {
+    const struct {
+        intptr_t value;
+        bool usable;
+    } cases[] = {{0, false},  {1, false}, {2, false}, {3, false},
+                 {-1, false}, {4, true},  {-2, true}, {0x7FF612340000, true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(win32ProcAddressUsable(reinterpret_cast<const void*>(c.value)), c.usable)
+            << c.value;
+    }
+}
+
+TEST_F(Win32PlatformTest, MissingGlFunctionsAreNull) {
+    open(320, 240);
+    ASSERT_TRUE(opened) << log.Text();
+    EXPECT_EQ(win32GlProcAddress("glNoSuchFunctionAnywhere"), nullptr);
+    EXPECT_NE(win32GlProcAddress("glActiveTextureARB"), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // RegularFile: open without blocking, then look at what was opened before a
 // single byte is read.
-#include "platform/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

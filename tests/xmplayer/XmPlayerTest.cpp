@@ -8,12 +8,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/audio/Wait.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
 #include "tests/support/XmCorpus.h"
 #include "tools/writers/XmWriter.h"
 #include "xmplayer/Device.h"
@@ -298,6 +299,24 @@ TEST_F(XmPlayerTest, HundredStartsAndStopsLeaveNothingBehind) {
     }
     xmPlay(nullptr, 0, 0);
     expectFullyStopped();
+}
+
+TEST_F(XmPlayerTest, AThreadThatMissedItsStopIsWaitedForBeforeItsPlayerGoes) {
+    // A device that never starts keeps the thread polling; a stop with no
+    // time at all leaves it running, as a slow machine might.
+    auto context = std::make_unique<xm::Context>();
+    auto device = std::make_unique<xm::LoopDevice>();
+    auto output = std::make_unique<xm::OutputThread>();
+    ASSERT_TRUE(device->Open());
+    ASSERT_TRUE(output->Start(*context, *device, nullptr));
+    EXPECT_FALSE(output->Stop(0));
+    EXPECT_EQ(xm::OutputThread::RunningCount(), 1);
+    // Destroying it waits for the thread, before its context and device go.
+    output.reset();
+    EXPECT_EQ(xm::OutputThread::RunningCount(), 0);
+    device.reset();
+    context.reset();
+    EXPECT_EQ(xm::LoopDevice::OpenCount(), 0);
 }
 
 }  // namespace

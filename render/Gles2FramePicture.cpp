@@ -1,0 +1,64 @@
+// The ES 2.0 renderer's frame picture: the viewport copied into an RGB
+// texture of its own size (ES 2.0 takes any size without mipmaps and with
+// clamped coordinates) and drawn back by the renderer's program.
+#include <GLES2/gl2.h>
+
+#include "render/FramePicture.h"
+#include "render/Gles2Renderer.h"
+
+namespace {
+
+class Gles2FramePicture final : public FramePicture {
+public:
+    explicit Gles2FramePicture(Gles2Renderer* renderer) : renderer_(renderer) {}
+
+    bool Save() override {
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        GLint maxSize = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+        const int w = viewport[2], h = viewport[3];
+        if (w <= 0 || h <= 0 || w > maxSize || h > maxSize) {
+            Release();
+            return false;
+        }
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        if (texture_ == 0) glGenTextures(1, &texture_);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        if (w != width_ || h != height_) {
+            // RGB copies from a drawable with or without alpha.
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            width_ = w;
+            height_ = h;
+        }
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, viewport[0], viewport[1], w, h);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+        return true;
+    }
+
+    void PutBack() override {
+        if (texture_ != 0) renderer_->DrawPicture(texture_, 1.0f, 1.0f);
+    }
+
+    void Release() override {
+        if (texture_ != 0) glDeleteTextures(1, &texture_);
+        texture_ = 0;
+        width_ = height_ = 0;
+    }
+
+private:
+    Gles2Renderer* renderer_;
+    GLuint texture_ = 0;
+    int width_ = 0, height_ = 0;
+};
+
+}  // namespace
+
+FramePicture* createGles2FramePicture(Gles2Renderer* renderer) {
+    return renderer != nullptr ? new Gles2FramePicture(renderer) : nullptr;
+}
