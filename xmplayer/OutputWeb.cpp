@@ -28,6 +28,10 @@ bool OutputThread::Start(Context& context, LoopDevice& loopDevice, void (*onSong
     return true;
 }
 
+OutputThread::~OutputThread() {
+    Stop(0);
+}
+
 bool OutputThread::Stop(int) {
     if (!running) return true;
     running = false;

@@ -36,7 +36,7 @@ MUSIC = 'data/sound/vazurud_revozoda.xm'
 # Show times (ms) of the compared frames, all whole frames at 30 fps: the
 # fly-by, the rise with the ball and the plane, the cross-fade, and the
 # first greeting page.
-MOMENTS = {'flyby': 12000, 'rise': 20000, 'crossfade': 27300, 'greeting': 33000}
+MOMENTS = {'flyby': 12000, 'rise': 24000, 'crossfade': 27300, 'greeting': 33000}
 MIN_PSNR_DB = 30.0
 
 
