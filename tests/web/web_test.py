@@ -170,6 +170,26 @@ class WebPage(unittest.TestCase):
             self.assertFalse(driver.find_element('id', 'divizev').is_displayed())
 
 
+class WithoutWebAudio(unittest.TestCase):
+    def test_without_web_audio_the_show_runs_silent_and_says_so(self):
+        with browser.chromium(*SIZE) as driver:
+            driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': (
+                'delete window.AudioContext; delete window.webkitAudioContext; '
+                'delete window.AudioWorkletNode;')})
+            driver.get(browser.file_url(PAGE))
+            browser.wait_for_state(driver, 'ready', timeout=20)
+            driver.find_element('id', 'overlay').click()
+            browser.wait_for_state(driver, 'playing', timeout=10)
+            note = driver.find_element('id', 'note')
+            self.assertTrue(note.is_displayed())
+            self.assertIn('without its music', note.text)
+            # The show goes on past the music's cue without sound.
+            time.sleep(2.0)
+            self.assertEqual(browser.state(driver), 'playing')
+            self.assertEqual(driver.execute_script('return document.body.dataset.audioFrames'), '0')
+            self.assertEqual(browser.console_errors(driver), [])
+
+
 class Timed(unittest.TextTestResult):
     def startTest(self, test):
         self.began = time.monotonic()
