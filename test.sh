@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with the sanitizers on and runs every test
 # and a short run of every fuzz target; then cross-builds for Windows and runs
-# the Windows tests under Wine.
+# the Windows tests under Wine. The web page is built before the tests, which
+# open it in headless Chromium.
 # Tests that need a display run under Xvfb when no display is set.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
 ./scripts/build.sh asan
+web_start=$(date +%s)
+./scripts/build.sh web
+echo "The web build took $(( $(date +%s) - web_start )) s"
 ./scripts/build.sh fuzz
 # The real XM modules some tests play; without them those tests are skipped.
 ./scripts/corpus.sh build/xm-corpus

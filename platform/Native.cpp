@@ -12,6 +12,8 @@
 #include <windows.h>
 
 #include "platform/win32/Win32Platform.h"
+#elif defined(__EMSCRIPTEN__)
+#include "platform/web/WebPlatform.h"
 #else
 #include "platform/sdl/SdlPlatform.h"
 #endif
@@ -19,6 +21,8 @@
 Platform* createNativePlatform() {
 #ifdef _WIN32
     return createWin32Platform();
+#elif defined(__EMSCRIPTEN__)
+    return createWebPlatform();
 #else
     return createSdlPlatform();
 #endif

@@ -27,6 +27,9 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest libstb-dev
   wine wine64 libgl1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxfixes3
   icoutils zip unzip
+  # the web page (emscripten with its node tools) and its tests in headless
+  # Chromium with software WebGL
+  emscripten nodejs chromium chromium-driver python3-selenium
 )
 
 missing=()

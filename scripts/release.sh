@@ -2,7 +2,8 @@
 # Makes the release archives from fresh release builds:
 #   dist/divizev-<version>-win64.zip            divizev.exe, xmrender.exe, data/, divizev.ini
 #   dist/divizev-<version>-linux-x86_64.tar.gz  divizev, xmrender, data/, divizev.ini
-# each with a README.txt on how to run and quit. Both programs find data/ and
+# each with a README.txt on how to run and quit, and
+#   dist/divizev-<version>-web.html             the demo in one web page, data inside. Both programs find data/ and
 # divizev.ini beside themselves, so they run from any working directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,6 +14,7 @@ version=$(sed -n 's/^project(divizev VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 # Only what goes into the archives (the tests and benchmarks are not shipped).
 ./scripts/build.sh release divizev xmrender art music_module
 ./scripts/build.sh windows divizev xmrender host_data
+./scripts/build.sh web page
 
 rm -rf dist/stage && mkdir -p dist/stage
 
@@ -55,5 +57,10 @@ readme divizev "It needs SDL2, OpenGL with GLU and libvorbisfile; on Debian or U
 rm -f "dist/$lin.tar.gz"
 tar -C dist/stage -czf "dist/$lin.tar.gz" "$lin"
 
+# --- Web page ----------------------------------------------------------------
+web=divizev-$version-web.html
+cp build/web/divizev.html "dist/.$web.part"
+mv "dist/.$web.part" "dist/$web"
+
 rm -rf dist/stage
-ls -l "dist/$win.zip" "dist/$lin.tar.gz"
+ls -l "dist/$win.zip" "dist/$lin.tar.gz" "dist/$web"

@@ -1,7 +1,10 @@
 // LoopDevice: the sound device of the replayer, 48 kHz, 16-bit stereo,
 // playing one 65,536-byte buffer in an endless loop and counting the bytes it
 // has played: WinMM's waveOut with a looping header on Windows, an SDL audio
-// device whose callback loops over the buffer elsewhere.
+// device whose callback loops over the buffer elsewhere. In the browser the
+// page's Web Audio worklet plays the segments in the order they are written,
+// which is the loop's order, since a segment is rewritten only after it has
+// been played.
 #pragma once
 
 #include <atomic>
@@ -69,6 +72,8 @@ private:
     // Read by the device while it plays, written by the output thread only
     // in the segment the device is not playing.
     int16_t buffer[OUTPUT_BUFFER_FRAMES * 2] = {};
+#elif defined(__EMSCRIPTEN__)
+    uint32_t device = 0;  // 1 while the page's sound output is open for us
 #else
     static void PlayCallback(void* self, uint8_t* stream, int length);
 

@@ -9,8 +9,6 @@ namespace xm {
 
 namespace {
 
-constexpr int32_t FULL_FADE = 65536;
-
 struct Sine32 {
     int16_t v[32];
     Sine32() {

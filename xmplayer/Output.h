@@ -1,12 +1,16 @@
 // OutputThread: keeps the device's looping buffer filled. It polls the played
 // count every 5 ms and renders one segment per pause until it has caught up
 // with the segment being played; at the end of a song with stop at end it
-// closes the device and releases the module itself.
+// closes the device and releases the module itself. The browser build has no
+// threads: there the same work is done by Pump, which the page calls whenever
+// its sound output has played a segment and once per animation frame.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#ifndef __EMSCRIPTEN__
 #include <thread>
+#endif
 
 #include "xmplayer/Device.h"
 #include "xmplayer/Replayer.h"
@@ -39,11 +43,22 @@ public:
     // Output threads alive in this process (tests check none is left behind).
     static int RunningCount() { return runningCount.load(); }
 
+#ifdef __EMSCRIPTEN__
+    // Renders segments until the device's buffer is full again, as the
+    // output thread does after each pause. Browser main thread.
+    void Pump();
+#endif
+
 private:
+#ifndef __EMSCRIPTEN__
     void Run();
 
     std::thread thread;
     bool abandoned = false;  // detached after a time-out, not yet ended
+#else
+    bool running = false;
+    uint32_t playing = 0;  // segment the device was last seen playing
+#endif
     std::atomic<bool> stopRequest{false};
     std::atomic<bool> finished{false};
     Context* ctx = nullptr;

@@ -8,7 +8,7 @@
 #include "engine/resources/Resource.h"
 
 // The decoder: libvorbisfile where the system packages it (Linux), stb_vorbis
-// compiled into the program elsewhere (Windows). Both report the stream's
+// compiled into the program elsewhere (Windows, the browser). Both report the stream's
 // format as `channels` and `rate`.
 #ifdef DIVIZEV_STB_VORBIS
 struct stb_vorbis;
@@ -49,5 +49,7 @@ public:
     int32_t Read(void* dest, int32_t size);
 
 private:
+#ifndef DIVIZEV_STB_VORBIS
     bool streamOpen = false;  // the decoder owns `file` and must be cleared
+#endif
 };

@@ -1,0 +1,252 @@
+// WebPlatform: canvas and WebGL context, the event queue fed by html5.h
+// callbacks, and the clock.
+#include "platform/web/WebPlatform.h"
+
+#include <emscripten/html5.h>
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+
+#include "engine/Base.h"
+#include "engine/Log.h"
+#include "platform/Native.h"
+#include "render/Renderer.h"
+
+namespace {
+
+constexpr int KEY_COUNT = 256;
+// Events waiting for PumpMessages; beyond this the oldest pointer moves are
+// dropped first, so a moving mouse never holds up a key.
+constexpr size_t QUEUE_LIMIT = 256;
+
+enum class EventKind { KEY_DOWN, KEY_UP, MOVE, BUTTON_DOWN, BUTTON_UP, WHEEL, RESIZE };
+
+struct Event {
+    EventKind kind;
+    int32_t a = 0;  // key code, button, x, wheel notches or width
+    int32_t b = 0;  // y or height
+};
+
+class WebPlatform;
+WebPlatform* current = nullptr;  // the platform made last, for webRestartClock
+
+class WebPlatform final : public Platform {
+public:
+    WebPlatform() {
+        std::memset(keyTable, 0, sizeof keyTable);
+        current = this;
+    }
+    ~WebPlatform() override {
+        releaseWindow();
+        if (current == this) current = nullptr;
+    }
+
+    bool OpenWindow(int w, int h, bool fullscreen) override;
+    bool CloseWindow(bool postQuit) override;
+    void PumpMessages() override;
+    // The browser shows the frame when the animation frame returns.
+    void Present() override { ++framesPresented; }
+    uint64_t GetTime() override {
+        if (fixedFps > 0) return framesPresented * 1000u / static_cast<uint64_t>(fixedFps);
+        return static_cast<uint64_t>(emscripten_get_now());
+    }
+    bool IsKeyDown(unsigned char key) override { return keyTable[key] != 0; }
+    bool GetMouse(Vec4* position, Vec4* buttons) override {
+        mouse.Report(position, buttons);
+        return true;
+    }
+    // The page has no PCM streamer: the replayer has a sound device of its
+    // own, and the demo plays no sounds.
+    bool StartAudio(int, int) override { return true; }
+    int AddSound(Sound*, float) override { return -1; }
+    void RemoveSound(int) override {}
+    void SetSoundVolume(float, int) override {}
+
+    void RestartClock(int32_t fps) {
+        fixedFps = fps > 0 ? fps : 0;
+        framesPresented = 0;
+        std::memset(keyTable, 0, sizeof keyTable);
+        mouse.left = mouse.middle = mouse.right = 0;
+        queue.clear();
+    }
+    void Push(const Event& event) {
+        if (queue.size() >= QUEUE_LIMIT) {
+            for (auto it = queue.begin(); it != queue.end(); ++it) {
+                if (it->kind == EventKind::MOVE) {
+                    queue.erase(it);
+                    break;
+                }
+            }
+            if (queue.size() >= QUEUE_LIMIT) queue.pop_front();
+        }
+        queue.push_back(event);
+    }
+    float PixelRatio() const { return pixelRatio; }
+
+private:
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+    int32_t fixedFps = 0;
+    uint64_t framesPresented = 0;
+    float pixelRatio = 1.0f;
+    std::deque<Event> queue;
+    uint8_t keyTable[KEY_COUNT];
+    MouseRecord mouse;
+
+    void handle(const Event& event);
+    void releaseWindow();
+};
+
+// ---- html5.h callbacks: each queues one event ------------------------------
+
+EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* key, void* self) {
+    // The browser's key codes are the Windows virtual-key numbers.
+    const auto code = static_cast<int32_t>(key->keyCode);
+    if (code <= 0 || code >= KEY_COUNT) return EM_FALSE;
+    // Keys pressed with Alt held are system keys and change nothing.
+    if (type == EMSCRIPTEN_EVENT_KEYDOWN && key->altKey) return EM_FALSE;
+    const EventKind kind =
+        type == EMSCRIPTEN_EVENT_KEYDOWN ? EventKind::KEY_DOWN : EventKind::KEY_UP;
+    static_cast<WebPlatform*>(self)->Push({kind, code, 0});
+    return EM_FALSE;  // the page still sees the key (F toggles fullscreen there)
+}
+
+EM_BOOL onMouse(int type, const EmscriptenMouseEvent* event, void* self) {
+    auto* platform = static_cast<WebPlatform*>(self);
+    const float ratio = platform->PixelRatio();
+    const auto x = static_cast<int32_t>(std::lround(event->targetX * ratio));
+    const auto y = static_cast<int32_t>(std::lround(event->targetY * ratio));
+    platform->Push({EventKind::MOVE, x, y});
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN)
+        platform->Push({EventKind::BUTTON_DOWN, event->button, 0});
+    if (type == EMSCRIPTEN_EVENT_MOUSEUP) platform->Push({EventKind::BUTTON_UP, event->button, 0});
+    return EM_FALSE;
+}
+
+EM_BOOL onWheel(int, const EmscriptenWheelEvent* event, void* self) {
+    // One notch per event, +1 away from the user (the page scrolls up);
+    // sideways scrolls leave the value alone.
+    if (event->deltaY == 0.0) return EM_FALSE;
+    static_cast<WebPlatform*>(self)->Push({EventKind::WHEEL, event->deltaY < 0.0 ? 1 : -1, 0});
+    return EM_FALSE;
+}
+
+EM_BOOL onResize(int, const EmscriptenUiEvent*, void* self) {
+    int w = 0, h = 0;
+    webCanvasDrawableSize(&w, &h);
+    emscripten_set_canvas_element_size(WEB_CANVAS, w, h);
+    static_cast<WebPlatform*>(self)->Push({EventKind::RESIZE, w, h});
+    return EM_FALSE;
+}
+
+// ---- The platform ------------------------------------------------------------
+
+bool WebPlatform::OpenWindow(int w, int h, bool) {
+    if (!windowSizeAllowed(w, h)) return false;
+    releaseWindow();
+    pixelRatio = static_cast<float>(emscripten_get_device_pixel_ratio());
+    if (emscripten_set_canvas_element_size(WEB_CANVAS, w, h) != EMSCRIPTEN_RESULT_SUCCESS) {
+        logMessage("Error: Can't find the canvas %s \n", WEB_CANVAS);
+        return false;
+    }
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.alpha = EM_FALSE;  // the page behind never shows through
+    attributes.depth = EM_TRUE;
+    attributes.stencil = EM_FALSE;
+    attributes.antialias = EM_FALSE;  // the native window has no multisampling either
+    attributes.premultipliedAlpha = EM_FALSE;
+    attributes.majorVersion = 1;
+    attributes.minorVersion = 0;
+    context = emscripten_webgl_create_context(WEB_CANVAS, &attributes);
+    if (context <= 0) {
+        context = 0;
+        logMessage("Error: Can't create a WebGL context on the canvas \n");
+        return false;
+    }
+    if (emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS) {
+        logMessage("Error: Can't make the WebGL context current \n");
+        releaseWindow();
+        return false;
+    }
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onKey);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onKey);
+    emscripten_set_mousemove_callback(WEB_CANVAS, this, EM_TRUE, onMouse);
+    emscripten_set_mousedown_callback(WEB_CANVAS, this, EM_TRUE, onMouse);
+    emscripten_set_mouseup_callback(WEB_CANVAS, this, EM_TRUE, onMouse);
+    emscripten_set_wheel_callback(WEB_CANVAS, this, EM_TRUE, onWheel);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onResize);
+    return true;
+}
+
+bool WebPlatform::CloseWindow(bool) {
+    releaseWindow();
+    return true;
+}
+
+void WebPlatform::releaseWindow() {
+    if (context == 0) return;
+    emscripten_html5_remove_all_event_listeners();
+    emscripten_webgl_make_context_current(0);
+    emscripten_webgl_destroy_context(context);
+    context = 0;
+    queue.clear();
+}
+
+void WebPlatform::PumpMessages() {
+    if (queue.empty()) return;
+    const Event event = queue.front();
+    queue.pop_front();
+    handle(event);
+}
+
+void WebPlatform::handle(const Event& event) {
+    switch (event.kind) {
+        case EventKind::KEY_DOWN:
+            keyTable[event.a] = 1;
+            break;
+        case EventKind::KEY_UP:
+            keyTable[event.a] = 0;
+            break;
+        case EventKind::MOVE:
+            mouse.x = event.a;
+            mouse.y = event.b;
+            break;
+        case EventKind::BUTTON_DOWN:
+        case EventKind::BUTTON_UP: {
+            // The browser numbers the buttons left 0, middle 1, right 2.
+            const uint8_t down = event.kind == EventKind::BUTTON_DOWN ? 1 : 0;
+            if (event.a == 0) mouse.left = down;
+            if (event.a == 1) mouse.middle = down;
+            if (event.a == 2) mouse.right = down;
+            break;
+        }
+        case EventKind::WHEEL:
+            mouse.wheel = static_cast<float>(event.a);
+            break;
+        case EventKind::RESIZE:
+            if (Renderer* renderer = baseRenderer())
+                renderer->SetViewport(0, 0, event.a, event.b, 0);
+            break;
+    }
+}
+
+}  // namespace
+
+Platform* createWebPlatform() {
+    return new WebPlatform();
+}
+
+void webCanvasDrawableSize(int* width, int* height) {
+    double cssWidth = 0.0, cssHeight = 0.0;
+    emscripten_get_element_css_size(WEB_CANVAS, &cssWidth, &cssHeight);
+    const double ratio = emscripten_get_device_pixel_ratio();
+    *width = static_cast<int>(std::lround(cssWidth * ratio));
+    *height = static_cast<int>(std::lround(cssHeight * ratio));
+    if (*width < 1) *width = 1;
+    if (*height < 1) *height = 1;
+}
+
+void webRestartClock(int32_t fps) {
+    if (current != nullptr) current->RestartClock(fps);
+}

@@ -1,0 +1,109 @@
+"""Headless Chromium for divizev's page: software WebGL (SwiftShader), a fresh
+profile, a static server on 127.0.0.1 without special headers, the viewport
+set through DevTools, and helpers to wait for the page's show state."""
+import base64
+import contextlib
+import functools
+import http.server
+import os
+import shutil
+import tempfile
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+CHROMIUM = shutil.which('chromium') or '/usr/bin/chromium'
+CHROMEDRIVER = shutil.which('chromedriver') or '/usr/bin/chromedriver'
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+@contextlib.contextmanager
+def static_server(folder):
+    """Serves `folder` on 127.0.0.1 at a free port; yields the base URL."""
+    handler = functools.partial(QuietHandler, directory=folder)
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        yield f'http://127.0.0.1:{server.server_address[1]}'
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
+@contextlib.contextmanager
+def chromium(width=640, height=480, webgl=True, extra_flags=()):
+    """A headless Chromium whose viewport is width x height CSS pixels at a
+    device pixel ratio of 1; `webgl` False turns the 3D APIs off."""
+    profile = tempfile.mkdtemp(prefix='divizev-chromium-')
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    for flag in ('--headless=new', '--no-sandbox', '--use-angle=swiftshader',
+                 '--enable-unsafe-swiftshader', '--hide-scrollbars',
+                 '--force-color-profile=srgb', '--disable-background-networking',
+                 '--disable-component-update', '--disable-sync', '--no-first-run',
+                 '--disable-dev-shm-usage', f'--user-data-dir={profile}',
+                 # Animation frames as fast as the page draws them, not at 60 Hz.
+                 '--disable-gpu-vsync', '--disable-frame-rate-limit',
+                 f'--window-size={width + 100},{height + 100}', *extra_flags):
+        options.add_argument(flag)
+    if not webgl:
+        options.add_argument('--disable-3d-apis')
+    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+    driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    # A script waits for the frame in progress, which software WebGL on a
+    # busy machine can take long over.
+    driver.set_script_timeout(300)
+    try:
+        driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': False})
+        yield driver
+    finally:
+        driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+def state(driver):
+    return driver.execute_script('return document.body.dataset.state')
+
+
+def wait_for_state(driver, wanted, timeout=60.0):
+    """Waits until the page's state is one of `wanted` (a string or a tuple);
+    returns it, or raises with the state it saw last."""
+    wanted = (wanted,) if isinstance(wanted, str) else tuple(wanted)
+    deadline = time.monotonic() + timeout
+    seen = None
+    while time.monotonic() < deadline:
+        seen = state(driver)
+        if seen in wanted:
+            return seen
+        if seen == 'error' and 'error' not in wanted:
+            break
+        time.sleep(0.05)
+    message = driver.execute_script(
+        "const m = document.getElementById('message'); return m ? m.textContent : ''")
+    raise AssertionError(f'page state {seen!r} (message {message!r}), waited for {wanted}')
+
+
+def screenshot_png(driver):
+    """The viewport as PNG bytes."""
+    shot = driver.execute_cdp_cmd('Page.captureScreenshot', {'format': 'png'})
+    return base64.b64decode(shot['data'])
+
+
+def console_errors(driver):
+    return [entry for entry in driver.get_log('browser') if entry.get('level') == 'SEVERE']
+
+
+def page_url(base, query=''):
+    return base + '/divizev.html' + (('?' + query) if query else '')
+
+
+def file_url(path, query=''):
+    return 'file://' + os.path.abspath(path) + (('?' + query) if query else '')
