@@ -10,19 +10,11 @@
 
 #include "engine/resources/Image.h"
 #include "engine/resources/Mesh.h"
-#include "render/GLRenderer.h"
 
 namespace {
 
 constexpr size_t STACK_DEPTH = 32;  // as deep as Mesa's stacks
 
-constexpr float OVERLAY_WIDTH = 640.0f;
-constexpr float OVERLAY_HEIGHT = 480.0f;
-constexpr float FOV_DEGREES = 30.0f;
-constexpr float NEAR_PLANE = 0.1f;
-constexpr float FAR_PLANE = 400.0f;
-constexpr float FRAME_ASPECT = 4.0f / 3.0f;
-constexpr float CLEAR_COLOUR[4] = {0.365f, 0.49f, 0.7009375f, 1.0f};
 constexpr float SCENE_AMBIENT = 0.2f;  // OpenGL's default light-model ambient, grey
 constexpr int QUAD_FLOATS = 5;         // x, y, z, s, t
 
@@ -33,11 +25,6 @@ Renderer* createGles2Renderer() {
 }
 
 Gles2Renderer::Gles2Renderer() = default;
-
-Gles2Renderer::~Gles2Renderer() {
-    delete fontImage;
-    delete screenImage;
-}
 
 void Gles2Renderer::Init(int w, int h) {
     programs_.assign(PROGRAM_VARIANTS, ShaderProgram{});
@@ -58,25 +45,7 @@ void Gles2Renderer::Init(int w, int h) {
     textureMode_ = 1;
     colour_ = Vec4(1, 1, 1, 1);
 
-    SetViewport(0, 0, w, h, 0);
-    const float aspect = keepAspect ? FRAME_ASPECT : static_cast<float>(w) / static_cast<float>(h);
-    SetPerspective(FOV_DEGREES, aspect, NEAR_PLANE, FAR_PLANE);
-
-    boundImage_ = nullptr;
-    delete fontImage;
-    fontImage = new Image();
-    fontImage->SetSize(128, 64, 8);
-    if (fontImage->AllocatePixels() != nullptr) fontWriteImage(fontImage);
-    UploadTexture(fontImage, false);
-    // As with OpenGL's state after Init: texturing on, the font bound.
-    if (fontImage->textureId != 0) boundImage_ = fontImage;
-
-    width = w;
-    height = h;
-    delete screenImage;
-    screenImage = new Image();
-    screenImage->SetSize(w, h, 24);
-    screenImage->AllocatePixels();
+    initViewAndImages(w, h);
 }
 
 void Gles2Renderer::Shutdown() {
@@ -338,48 +307,8 @@ void Gles2Renderer::SetMatrix(Matrix4* matrix, int mode) {
 
 void Gles2Renderer::Clear() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    if (frameWidth != windowWidth || frameHeight != windowHeight) clearBars();
+    clearBars();
     currentStack().back() = mat4Identity();
-}
-
-// Paints the window outside the frame black (see GLRenderer::clearBars).
-void Gles2Renderer::clearBars() {
-    FrameArea bars[4];
-    frameBars({windowX, windowY, windowWidth, windowHeight},
-              {frameX, frameY, frameWidth, frameHeight}, bars);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glEnable(GL_SCISSOR_TEST);
-    for (const FrameArea& bar : bars) {
-        if (bar.width <= 0 || bar.height <= 0) continue;
-        glScissor(bar.x, bar.y, bar.width, bar.height);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(CLEAR_COLOUR[0], CLEAR_COLOUR[1], CLEAR_COLOUR[2], CLEAR_COLOUR[3]);
-}
-
-void Gles2Renderer::ResetState() {
-    SetMatrix(nullptr, 0);
-    for (int i = 0; i < 8; ++i) SetLight(i, nullptr);
-    BindTexture(nullptr, 0);
-    SetMaterial(nullptr);
-}
-
-void Gles2Renderer::SetViewport(int x, int y, int w, int h, int) {
-    windowX = x;
-    windowY = y;
-    windowWidth = w;
-    windowHeight = h;
-    const FrameArea frame = keepAspect ? keepAspectArea(x, y, w, h) : FrameArea{x, y, w, h};
-    frameX = frame.x;
-    frameY = frame.y;
-    frameWidth = frame.width;
-    frameHeight = frame.height;
-    glViewport(frame.x, frame.y, frame.width, frame.height);
-}
-
-void Gles2Renderer::SetKeepAspect(bool on) {
-    keepAspect = on;
 }
 
 void Gles2Renderer::SetPerspective(float fovDegrees, float aspect, float zNear, float zFar) {
@@ -395,14 +324,7 @@ void Gles2Renderer::SetCamera(Camera* camera) {
 // ---- Read-back ----------------------------------------------------------------
 
 Image* Gles2Renderer::ReadPixels(int x, int y, int w, int h) {
-    if (screenImage == nullptr) return nullptr;
-    supplyTexels(screenImage);
-    if (w == 0) w = width;
-    if (h == 0) h = height;
-    x = clipSpan(x, w, width);
-    y = clipSpan(y, h, height);
-    screenImage->SetSize(w, h, 24);
-    if (screenImage->pixels == nullptr || w == 0 || h == 0) return screenImage;
+    if (!prepareRead(x, y, w, h)) return screenImage;
     // ES guarantees RGBA bytes only: read those and pack them to RGB.
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
     readBack_.resize(count * 4);

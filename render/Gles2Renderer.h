@@ -11,28 +11,14 @@
 
 #include "render/Gles2Program.h"
 #include "render/MatrixMath.h"
-#include "render/Renderer.h"
+#include "render/GlRendererBase.h"
 
 class Image;
 
-class Gles2Renderer : public Renderer {
+class Gles2Renderer : public GlRendererBase {
 public:
-    int32_t width = 0;  // drawable size given to Init
-    int32_t height = 0;
-    Image* fontImage = nullptr;    // 128 x 64 alpha image of the built-in font; owned
-    Image* screenImage = nullptr;  // width x height RGB target of ReadPixels; owned
-    bool keepAspect = false;       // frames keep 4:3 in the window (SetKeepAspect)
-    int32_t windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;  // SetViewport's
-    int32_t frameX = 0, frameY = 0, frameWidth = 0, frameHeight = 0;      // frames drawn in
-
-    // As GLRenderer's: on, a new image's texels reach GL before the first draw
-    // that can sample them; off, at its first bind.
-    bool texelsOnFirstDraw = true;
-
     // Touches no GL state.
     Gles2Renderer();
-    // Frees the two images; GL objects go with the context (or Shutdown).
-    ~Gles2Renderer() override;
 
     void Init(int width, int height) override;
     // Deletes the program and buffers while the context is still current.
@@ -44,26 +30,15 @@ public:
     void Begin2D() override;
     void End2D() override;
     void SetMaterial(Material* material) override;
-    void BindTexture(Image* image, int mode) override;
     void SetLight(int index, Light* light) override;
     void SetMatrix(Matrix4* matrix, int mode) override;
     void Clear() override;
-    void ResetState() override;
-    void SetViewport(int x, int y, int width, int height, int unused) override;
     void SetPerspective(float fovDegrees, float aspect, float zNear, float zFar) override;
     void SetCamera(Camera* camera) override;
     Image* ReadPixels(int x, int y, int width, int height) override;
     bool ReadFrameBgrx(uint8_t* out, int width, int height) override;
     void DrawText(int x, int y, const char* format, ...) override
         __attribute__((format(printf, 4, 5)));
-    void SetKeepAspect(bool on) override;
-
-    // As GLRenderer's: a texture from the image (24: mipmapped RGB, 32:
-    // mipmapped RGBA, other: one-level alpha), its name in textureId, logged;
-    // repeat picks REPEAT over CLAMP_TO_EDGE. No pixels: nothing.
-    void UploadTexture(Image* image, bool repeat);
-    // Deletes the image's texture if it has one; textureId is left as it is.
-    void DeleteTexture(Image* image);
 
     // The state the fixed function would hold, readable by tests and by the
     // frame picture.
@@ -92,6 +67,12 @@ public:
     // or alpha test; every kept state and the texture binding are as they
     // were afterwards. The frame picture's put-back.
     void DrawPicture(uint32_t texture, float s, float t);
+
+protected:
+    // Colour images get the mipmap chain GLU would build, made on the CPU;
+    // 8-bit images become white luminance-alpha textures.
+    void storeTexels(Image* image, bool repeat) override;
+    void setTexturing(bool on) override { texturing_ = on; }
 
 private:
     struct LightState {
@@ -122,16 +103,10 @@ private:
     std::vector<bool> programTried_;
     std::vector<float> scratch_;            // vertices of quads and text
     std::vector<uint8_t> readBack_;         // RGBA rows of ReadPixels
-    std::vector<uint32_t> awaitingTexels_;  // names still waiting for their texels
-    Image* boundImage_ = nullptr;
 
     std::vector<Mat4>& currentStack();
     const ShaderProgram* program(ProgramVariant variant);
     bool applyState(bool withNormals);
-    bool nameTexture(Image* image);
-    void storeTexels(Image* image, bool repeat);
-    void supplyTexels(Image* image);
-    void clearBars();
 };
 
 // A new Gles2Renderer for the Base's renderer factory.

@@ -1,4 +1,4 @@
-// Texture upload and the built-in font's text for the ES 2.0 renderer:
+// How the ES 2.0 renderer stores texels, and the built-in font's text:
 // colour images get the mipmap chain GLU would build, made on the CPU;
 // 8-bit images become white luminance-alpha textures, so that modulating
 // the colour with them changes only its alpha, as OpenGL's alpha textures do.
@@ -9,9 +9,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/Log.h"
 #include "engine/resources/Image.h"
-#include "render/GLRenderer.h"
+#include "render/FontLayout.h"
 #include "render/Gles2Renderer.h"
 #include "render/Mipmaps.h"
 
@@ -31,38 +30,6 @@ void uploadLevel(void* context, int level, int32_t w, int32_t h, const uint8_t* 
 }
 
 }  // namespace
-
-void Gles2Renderer::UploadTexture(Image* image, bool repeat) {
-    if (!nameTexture(image)) return;
-    glBindTexture(GL_TEXTURE_2D, image->textureId);
-    storeTexels(image, repeat);
-}
-
-bool Gles2Renderer::nameTexture(Image* image) {
-    if (image->pixels == nullptr) return false;
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    image->textureId = name;
-    logMessage("Texture %d uploaded!\n", static_cast<int>(image->textureId));
-    return true;
-}
-
-// As GLRenderer::supplyTexels: the texels of a texture still waiting for
-// them, with the texture bound before left bound.
-void Gles2Renderer::supplyTexels(Image* image) {
-    if (image == nullptr || awaitingTexels_.empty()) return;
-    const auto waiting =
-        std::find(awaitingTexels_.begin(), awaitingTexels_.end(), image->textureId);
-    if (waiting == awaitingTexels_.end()) return;
-    awaitingTexels_.erase(waiting);
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    const GLuint name = image->textureId;
-    if (static_cast<GLuint>(bound) != name) glBindTexture(GL_TEXTURE_2D, name);
-    storeTexels(image, true);
-    if (static_cast<GLuint>(bound) != name)
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-}
 
 void Gles2Renderer::storeTexels(Image* image, bool repeat) {
     // Sides that are not powers of two cannot repeat in ES 2.0; the mipmap
@@ -91,42 +58,6 @@ void Gles2Renderer::storeTexels(Image* image, bool repeat) {
     for (size_t i = 0; i < count; ++i) texels[2 * i + 1] = image->pixels[i];
     glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, image->width, image->height, 0,
                  GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, texels.data());
-}
-
-void Gles2Renderer::DeleteTexture(Image* image) {
-    if (image->textureId == 0) return;
-    const GLuint name = image->textureId;
-    awaitingTexels_.erase(std::remove(awaitingTexels_.begin(), awaitingTexels_.end(), name),
-                          awaitingTexels_.end());
-    glDeleteTextures(1, &name);
-}
-
-void Gles2Renderer::BindTexture(Image* image, int mode) {
-    boundImage_ = nullptr;
-    if (image == nullptr) {
-        texturing_ = false;
-        return;
-    }
-    if (image->textureId == 0) {
-        if (texelsOnFirstDraw) {
-            if (nameTexture(image)) awaitingTexels_.push_back(image->textureId);
-        } else {
-            UploadTexture(image, true);
-        }
-    }
-    if (image->textureId == 0) {
-        texturing_ = false;
-        return;
-    }
-    if (mode == -1) {
-        DeleteTexture(image);
-        image->textureId = 0;
-        texturing_ = false;
-        return;
-    }
-    texturing_ = true;
-    glBindTexture(GL_TEXTURE_2D, image->textureId);
-    boundImage_ = image;
 }
 
 void Gles2Renderer::DrawText(int x, int y, const char* format, ...) {

@@ -1,49 +1,11 @@
-// Texture upload: an Image's packed rows become a GL texture (colour images
-// mipmapped through GLU, 8-bit images as alpha), named when the image is
-// first bound and filled before the first draw that can sample it.
+// How GLRenderer stores an Image's packed rows in a texture: colour images
+// mipmapped through GLU, 8-bit images as alpha. Naming the texture and
+// choosing when its texels arrive is GlRendererBase's.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include <algorithm>
-
-#include "engine/Log.h"
 #include "engine/resources/Image.h"
 #include "render/GLRenderer.h"
-
-void GLRenderer::UploadTexture(Image* image, bool repeat) {
-    if (!nameTexture(image)) return;
-    glBindTexture(GL_TEXTURE_2D, image->textureId);
-    storeTexels(image, repeat);
-}
-
-// A new texture name in textureId, logged as the upload; false (nothing
-// made) for an image without pixels.
-bool GLRenderer::nameTexture(Image* image) {
-    if (image->pixels == nullptr) return false;
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    image->textureId = name;
-    logMessage("Texture %d uploaded!\n", static_cast<int>(image->textureId));
-    return true;
-}
-
-// The image's texels, if its texture still waits for them: before a draw
-// with it bound, and before ReadPixels writes over the screen image. Every
-// texture BindTexture makes repeats. The texture bound before stays bound.
-void GLRenderer::supplyTexels(Image* image) {
-    if (image == nullptr || awaitingTexels_.empty()) return;
-    const auto waiting =
-        std::find(awaitingTexels_.begin(), awaitingTexels_.end(), image->textureId);
-    if (waiting == awaitingTexels_.end()) return;
-    awaitingTexels_.erase(waiting);
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    const GLuint name = image->textureId;
-    if (static_cast<GLuint>(bound) != name) glBindTexture(GL_TEXTURE_2D, name);
-    storeTexels(image, true);
-    if (static_cast<GLuint>(bound) != name)
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-}
 
 // The pixels of `image` into the texture bound now, with its wrap and filters.
 void GLRenderer::storeTexels(Image* image, bool repeat) {
@@ -69,10 +31,10 @@ void GLRenderer::storeTexels(Image* image, bool repeat) {
     }
 }
 
-void GLRenderer::DeleteTexture(Image* image) {
-    if (image->textureId == 0) return;
-    const GLuint name = image->textureId;
-    awaitingTexels_.erase(std::remove(awaitingTexels_.begin(), awaitingTexels_.end(), name),
-                          awaitingTexels_.end());
-    glDeleteTextures(1, &name);
+void GLRenderer::setTexturing(bool on) {
+    if (on) {
+        glEnable(GL_TEXTURE_2D);
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
 }

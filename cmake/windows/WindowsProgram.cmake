@@ -19,9 +19,7 @@ function(divizev_windows_program target description)
   set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS
                               "${PROGRAM_MANIFEST};${DIVIZEV_ICON_FILE}")
   target_sources(${target} PRIVATE ${rc})
-  if(TARGET host_data)
-    add_dependencies(${target} host_data)
-  endif()
+  add_dependencies(${target} host_data)
   if(CMAKE_BUILD_TYPE STREQUAL "Release")
     set(exe $<TARGET_FILE:${target}>)
     add_custom_command(TARGET ${target} POST_BUILD

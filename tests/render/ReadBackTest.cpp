@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "render/FrameArea.h"
 #include "tests/render/RendererFixture.h"
 
 namespace {

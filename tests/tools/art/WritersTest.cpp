@@ -22,7 +22,8 @@ TEST(TgaWriter, PicturesRoundTripThroughTheLoaderAtBothDepths) {
         // 3 x 3: odd height keeps a middle row; every byte distinct
         tgaw::Picture pic(3, 3, bits);
         for (size_t i = 0; i < pic.pixels.size(); ++i) pic.pixels[i] = uint8_t(7 + i * 5);
-        const std::string path = dir.File("p" + std::to_string(bits) + ".tga");
+        // (Built with append: GCC 12 warns falsely on "literal" + std::string.)
+        const std::string path = dir.File(std::string("p").append(std::to_string(bits)) + ".tga");
         ASSERT_TRUE(tgaw::writeTga(pic, path));
         Image image;
         ASSERT_TRUE(image.Load(path.c_str()));

@@ -1,14 +1,11 @@
 // The built-in bitmap font: 63 glyphs of 5 x 5 pixels (codes 33 to 95) kept
-// as a bit table, written into a 128 x 64 alpha image, and DrawText, which
-// lays text out on it one quad per character.
-#include <GL/gl.h>
+// as a bit table, written into a 128 x 64 alpha image, and the layout of a
+// text on it, one quad per character.
+#include "render/FontLayout.h"
 
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 
 #include "engine/resources/Image.h"
-#include "render/GLRenderer.h"
 
 namespace {
 
@@ -21,7 +18,6 @@ constexpr int FONT_IMAGE_WIDTH = 128;
 constexpr int FONT_IMAGE_HEIGHT = 64;
 constexpr float CELL_U = 0.0625f;  // one cell in texture coordinates
 constexpr float CELL_V = 0.125f;
-constexpr int TEXT_MAX_CHARS = 255;
 
 // One continuous bit stream, least significant bit of each byte first:
 // glyph k holds bits 25k to 25k + 24, five rows top first, five pixels each
@@ -98,30 +94,4 @@ void fontLayoutText(int x, int y, const char* text, GlyphSink sink, void* contex
         sink(context, quad);
         penX += w - 2;
     }
-}
-
-void GLRenderer::DrawText(int x, int y, const char* format, ...) {
-    if (format == nullptr) return;
-
-    // vsnprintf cuts a longer text to its first TEXT_MAX_CHARS characters.
-    char text[TEXT_MAX_CHARS + 1];
-    text[0] = '\0';
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-
-    BindTexture(fontImage, 0);
-    glBegin(GL_QUADS);
-    fontLayoutText(
-        x, y, text,
-        [](void*, const GlyphCorner* quad) {
-            for (int i = 0; i < 4; ++i) {
-                glTexCoord2f(quad[i].s, quad[i].t);
-                glVertex2f(quad[i].x, quad[i].y);
-            }
-        },
-        nullptr);
-    glEnd();
-    BindTexture(nullptr, 0);
 }

@@ -1,0 +1,171 @@
+// The calls below are those OpenGL 1.1 and OpenGL ES 2.0 (and WebGL) share.
+#include "render/GlRendererBase.h"
+
+#ifdef __EMSCRIPTEN__
+#include <GLES2/gl2.h>
+#else
+#include <GL/gl.h>
+#endif
+
+#include <algorithm>
+
+#include "engine/Log.h"
+#include "engine/resources/Image.h"
+#include "render/FontLayout.h"
+#include "render/FrameArea.h"
+
+GlRendererBase::~GlRendererBase() {
+    delete fontImage;
+    delete screenImage;
+}
+
+void GlRendererBase::initViewAndImages(int w, int h) {
+    SetViewport(0, 0, w, h, 0);
+    // A 4:3 window gives the same aspect either way (both round 4/3).
+    const float aspect = keepAspect ? FRAME_ASPECT : static_cast<float>(w) / static_cast<float>(h);
+    SetPerspective(FOV_DEGREES, aspect, NEAR_PLANE, FAR_PLANE);
+
+    // A second Init replaces the images of the first.
+    boundImage_ = nullptr;
+    delete fontImage;
+    fontImage = new Image();
+    fontImage->SetSize(128, 64, 8);
+    if (fontImage->AllocatePixels() != nullptr) fontWriteImage(fontImage);
+    UploadTexture(fontImage, false);
+    // As OpenGL's state after Init: texturing on, the font bound.
+    if (fontImage->textureId != 0) boundImage_ = fontImage;
+
+    width = w;
+    height = h;
+    delete screenImage;
+    screenImage = new Image();
+    screenImage->SetSize(w, h, 24);
+    screenImage->AllocatePixels();
+}
+
+void GlRendererBase::ResetState() {
+    SetMatrix(nullptr, 0);
+    for (int i = 0; i < 8; ++i) SetLight(i, nullptr);
+    BindTexture(nullptr, 0);
+    SetMaterial(nullptr);
+}
+
+void GlRendererBase::SetViewport(int x, int y, int w, int h, int) {
+    windowX = x;
+    windowY = y;
+    windowWidth = w;
+    windowHeight = h;
+    const FrameArea frame = keepAspect ? keepAspectArea(x, y, w, h) : FrameArea{x, y, w, h};
+    frameX = frame.x;
+    frameY = frame.y;
+    frameWidth = frame.width;
+    frameHeight = frame.height;
+    glViewport(frame.x, frame.y, frame.width, frame.height);
+}
+
+void GlRendererBase::SetKeepAspect(bool on) {
+    keepAspect = on;
+}
+
+// Two bars, beside or above and below the frame. Only the bars are
+// scissored; the frame keeps the whole-buffer clear before, the cheapest one
+// on software OpenGL.
+void GlRendererBase::clearBars() {
+    if (frameWidth == windowWidth && frameHeight == windowHeight) return;
+    FrameArea bars[4];
+    frameBars({windowX, windowY, windowWidth, windowHeight},
+              {frameX, frameY, frameWidth, frameHeight}, bars);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glEnable(GL_SCISSOR_TEST);
+    for (const FrameArea& bar : bars) {
+        if (bar.width <= 0 || bar.height <= 0) continue;
+        glScissor(bar.x, bar.y, bar.width, bar.height);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(CLEAR_COLOUR[0], CLEAR_COLOUR[1], CLEAR_COLOUR[2], CLEAR_COLOUR[3]);
+}
+
+// ---- Textures -----------------------------------------------------------------
+
+void GlRendererBase::UploadTexture(Image* image, bool repeat) {
+    if (!nameTexture(image)) return;
+    glBindTexture(GL_TEXTURE_2D, image->textureId);
+    storeTexels(image, repeat);
+}
+
+// A new texture name in textureId, logged as the upload; false (nothing
+// made) for an image without pixels.
+bool GlRendererBase::nameTexture(Image* image) {
+    if (image->pixels == nullptr) return false;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    image->textureId = name;
+    logMessage("Texture %d uploaded!\n", static_cast<int>(image->textureId));
+    return true;
+}
+
+// Every texture BindTexture makes repeats.
+void GlRendererBase::supplyTexels(Image* image) {
+    if (image == nullptr || awaitingTexels_.empty()) return;
+    const auto waiting =
+        std::find(awaitingTexels_.begin(), awaitingTexels_.end(), image->textureId);
+    if (waiting == awaitingTexels_.end()) return;
+    awaitingTexels_.erase(waiting);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    const GLuint name = image->textureId;
+    if (static_cast<GLuint>(bound) != name) glBindTexture(GL_TEXTURE_2D, name);
+    storeTexels(image, true);
+    if (static_cast<GLuint>(bound) != name)
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+}
+
+void GlRendererBase::DeleteTexture(Image* image) {
+    if (image->textureId == 0) return;
+    const GLuint name = image->textureId;
+    awaitingTexels_.erase(std::remove(awaitingTexels_.begin(), awaitingTexels_.end(), name),
+                          awaitingTexels_.end());
+    glDeleteTextures(1, &name);
+}
+
+void GlRendererBase::BindTexture(Image* image, int mode) {
+    boundImage_ = nullptr;
+    if (image == nullptr) {
+        setTexturing(false);
+        return;
+    }
+    if (image->textureId == 0) {
+        if (texelsOnFirstDraw) {
+            if (nameTexture(image)) awaitingTexels_.push_back(image->textureId);
+        } else {
+            UploadTexture(image, true);
+        }
+    }
+    if (image->textureId == 0) {
+        setTexturing(false);
+        return;
+    }
+    if (mode == -1) {
+        DeleteTexture(image);
+        image->textureId = 0;
+        setTexturing(false);
+        return;
+    }
+    setTexturing(true);
+    glBindTexture(GL_TEXTURE_2D, image->textureId);
+    boundImage_ = image;
+}
+
+// ---- Read-back ----------------------------------------------------------------
+
+bool GlRendererBase::prepareRead(int& x, int& y, int& w, int& h) {
+    if (screenImage == nullptr) return false;
+    supplyTexels(screenImage);  // a texture of the screen image keeps the pixels it was bound with
+    if (w == 0) w = width;
+    if (h == 0) h = height;
+    x = clipSpan(x, w, width);
+    y = clipSpan(y, h, height);
+    screenImage->SetSize(w, h, 24);
+    return screenImage->pixels != nullptr && w != 0 && h != 0;
+}

@@ -1,0 +1,94 @@
+// GlRendererBase: what the OpenGL 1.1 renderer and the OpenGL ES 2.0 renderer
+// do alike, with the calls both APIs have. It owns the font and screen
+// images, places the frame in the window (keep-aspect and its black bars),
+// names textures and hands their texels over before the first draw that can
+// sample them, and clips read-back regions. A derived renderer keeps its own
+// drawing state and says how it stores texels and switches texturing.
+// Main thread only, with the renderer's GL context current.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "render/Renderer.h"
+
+class Image;
+
+class GlRendererBase : public Renderer {
+public:
+    int32_t width = 0;  // drawable size given to Init
+    int32_t height = 0;
+    Image* fontImage = nullptr;    // 128 x 64 alpha image of the built-in font; owned
+    Image* screenImage = nullptr;  // width x height RGB target of ReadPixels; owned
+    bool keepAspect = false;       // frames keep 4:3 in the window (SetKeepAspect); off by default
+    int32_t windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;  // SetViewport's
+    int32_t frameX = 0, frameY = 0, frameWidth = 0, frameHeight = 0;  // the viewport frames are drawn in
+
+    // On (the default), BindTexture gives a new image its texture name and
+    // logs the upload at once but hands the texels to GL only before the
+    // first draw while the texture is bound: the timeline binds large
+    // pictures long before they show (the invisible-draw filter drops those
+    // draws), and building their mipmap chains was the dearest part of the
+    // first frame. Every pixel drawn is the same while an image's pixels stay
+    // as they were at its first bind, which callers keep already: a texture
+    // never followed its image. Off uploads at the first bind, as the plain
+    // call stream does.
+    bool texelsOnFirstDraw = true;
+
+    // Frees the two images; their textures go with the GL context.
+    ~GlRendererBase() override;
+
+    void BindTexture(Image* image, int mode) override;
+    void ResetState() override;
+    void SetViewport(int x, int y, int width, int height, int unused) override;
+    void SetKeepAspect(bool on) override;
+
+    // Makes a texture from the image's pixels (24: mipmapped RGB, 32:
+    // mipmapped RGBA, other: one-level alpha), stores its name in textureId
+    // and logs it; repeat picks repeating over clamped coordinates. No
+    // pixels: nothing.
+    void UploadTexture(Image* image, bool repeat);
+    // Deletes the image's texture if it has one; textureId is left as it is.
+    void DeleteTexture(Image* image);
+
+protected:
+    // The overlay space of Begin2D, whatever the window size.
+    static constexpr float OVERLAY_WIDTH = 640.0f;
+    static constexpr float OVERLAY_HEIGHT = 480.0f;
+    static constexpr float FOV_DEGREES = 30.0f;
+    static constexpr float NEAR_PLANE = 0.1f;
+    static constexpr float FAR_PLANE = 400.0f;
+    // Keep-aspect frames are 4:3, the shape of the overlay space.
+    static constexpr float FRAME_ASPECT = 4.0f / 3.0f;
+    static constexpr float CLEAR_COLOUR[4] = {0.365f, 0.49f, 0.7009375f, 1.0f};
+
+    Image* boundImage_ = nullptr;  // the image of the last BindTexture, or null
+
+    // The part of Init both renderers share, after their own GL state: the
+    // viewport and perspective for a w x h drawable, the font image and its
+    // texture (left bound), and the screen image.
+    void initViewAndImages(int w, int h);
+    // Paints the window outside the frame black, when there is such a part.
+    void clearBars();
+    // The image's texels, if its texture still waits for them: before a draw
+    // with it bound, and before ReadPixels writes over the screen image. The
+    // texture bound before stays bound.
+    void supplyTexels(Image* image);
+    // Prepares a read of (x, y, w, h) into the screen image (w or h 0: the
+    // drawable's width or height): cuts the region to the drawable, so the
+    // packed rows never outgrow the width x height bytes the screen image
+    // holds, and sizes the image to it. False when there is nothing to read;
+    // the screen image (or null) is then ReadPixels' answer as it stands.
+    bool prepareRead(int& x, int& y, int& w, int& h);
+
+    // The pixels of `image` into the texture bound now, with its wrap and
+    // filters, as this API stores them.
+    virtual void storeTexels(Image* image, bool repeat) = 0;
+    // Switches texturing of the following draws on or off.
+    virtual void setTexturing(bool on) = 0;
+
+private:
+    std::vector<uint32_t> awaitingTexels_;  // names still waiting for their texels
+
+    bool nameTexture(Image* image);
+};
