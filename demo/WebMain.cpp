@@ -10,7 +10,7 @@
 #include "engine/Log.h"
 #include "platform/web/WebPlatform.h"
 #include "render/FrameCache.h"
-#include "render/Gles2Renderer.h"
+#include "render/gles2/Gles2Renderer.h"
 #include "render/Renderer.h"
 #include "xmplayer/XmPlayer.h"
 

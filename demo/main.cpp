@@ -14,11 +14,11 @@
 #include "engine/Log.h"
 #include "platform/Native.h"
 #include "render/FrameCache.h"
-#include "render/GLRenderer.h"
+#include "render/gl/GLRenderer.h"
 #ifndef _WIN32
 #include "demo/capture/Capture.h"
 #include "platform/sdl/SdlPlatform.h"
-#include "render/Gles2Renderer.h"
+#include "render/gles2/Gles2Renderer.h"
 #endif
 
 namespace {

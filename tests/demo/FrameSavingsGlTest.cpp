@@ -21,7 +21,7 @@
 #include "demo/capture/ScriptedClockPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "render/FrameCache.h"
-#include "render/GLRenderer.h"
+#include "render/gl/GLRenderer.h"
 #include "render/Renderer.h"
 
 namespace {

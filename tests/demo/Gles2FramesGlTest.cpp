@@ -21,8 +21,8 @@
 #include "demo/capture/ScriptedClockPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "render/FrameCache.h"
-#include "render/GLRenderer.h"
-#include "render/Gles2Renderer.h"
+#include "render/gl/GLRenderer.h"
+#include "render/gles2/Gles2Renderer.h"
 
 namespace {
 

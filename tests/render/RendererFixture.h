@@ -17,8 +17,8 @@
 #include "engine/resources/Mesh.h"
 #include "platform/Platform.h"
 #include "platform/sdl/SdlPlatform.h"
-#include "render/GLRenderer.h"
-#include "render/Gles2Renderer.h"
+#include "render/gl/GLRenderer.h"
+#include "render/gles2/Gles2Renderer.h"
 #include "tests/support/LogCapture.h"
 
 enum class Backend { Gl11, Gles2 };

@@ -31,7 +31,7 @@
 #include "engine/Base.h"
 #include "engine/resources/Image.h"
 #include "platform/sdl/SdlPlatform.h"
-#include "render/GLRenderer.h"
+#include "render/gl/GLRenderer.h"
 #include "render/Renderer.h"
 #include "tests/demo/capture/ProgramRun.h"
 #include "tests/support/TempDir.h"

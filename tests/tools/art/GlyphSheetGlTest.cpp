@@ -16,7 +16,7 @@
 #include "engine/resources/Manager.h"
 #include "platform/Platform.h"
 #include "platform/sdl/SdlPlatform.h"
-#include "render/GLRenderer.h"
+#include "render/gl/GLRenderer.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

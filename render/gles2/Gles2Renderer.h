@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/Gles2Program.h"
-#include "render/MatrixMath.h"
+#include "render/gles2/Gles2Program.h"
+#include "render/gles2/MatrixMath.h"
 #include "render/GlRendererBase.h"
 
 class Image;

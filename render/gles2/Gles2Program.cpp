@@ -1,5 +1,5 @@
 // Shader sources and their compilation for the ES 2.0 renderer.
-#include "render/Gles2Program.h"
+#include "render/gles2/Gles2Program.h"
 
 #include <GLES2/gl2.h>
 

@@ -4,7 +4,7 @@
 #include <GL/gl.h>
 
 #include "render/FramePicture.h"
-#include "render/GLRenderer.h"
+#include "render/gl/GLRenderer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // GLRenderer: fixed GL state, meshes, quads, the 2D overlay, materials,
 // lights, matrices, camera, text and pixel read-back. How it stores texels
 // lives in Texture.cpp.
-#include "render/GLRenderer.h"
+#include "render/gl/GLRenderer.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

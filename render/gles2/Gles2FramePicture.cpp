@@ -4,7 +4,7 @@
 #include <GLES2/gl2.h>
 
 #include "render/FramePicture.h"
-#include "render/Gles2Renderer.h"
+#include "render/gles2/Gles2Renderer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <GL/glu.h>
 
 #include "engine/resources/Image.h"
-#include "render/GLRenderer.h"
+#include "render/gl/GLRenderer.h"
 
 // The pixels of `image` into the texture bound now, with its wrap and filters.
 void GLRenderer::storeTexels(Image* image, bool repeat) {

@@ -1,7 +1,7 @@
 // Gles2Renderer: the fixed-function state kept on the CPU, the draws through
 // the shader program, matrices, lights, materials, the 2D overlay, clears
 // and pixel read-back. Textures and DrawText live in Gles2Texture.cpp.
-#include "render/Gles2Renderer.h"
+#include "render/gles2/Gles2Renderer.h"
 
 #include <GLES2/gl2.h>
 
