@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Benchmark of divizev.html in headless Chromium on software WebGL
-(SwiftShader), animation frames unthrottled: frames per second at 800 x 600
-and 1920 x 1080 in the overhead scene and on a greeting page, the time from
-opening the page (local server) to "ready", from the click to the first frame
-and to the first sound, and the size of the file. Prints the native
-program's frame rates beside (bench/demo's frame_bench on Xvfb, OpenGL 1.1
-on llvmpipe), when that is built.
+(SwiftShader): frames per second at 800 x 600 and 1920 x 1080 in the
+overhead scene and on a greeting page (animation frames unthrottled), the
+time from opening the page (local server) to "ready", from the click to the
+first frame and to the first sound and whether the sound keeps up (frames
+at the display's rate, as a viewer's browser has them), and the size of
+the file. Prints the native program's frame rates beside (bench/demo's
+frame_bench on Xvfb, OpenGL 1.1 on llvmpipe), when that is built.
 
 usage: bench/web/web_bench.py [PAGE] [NATIVE_BUILD]
   (default build/web/divizev.html and build/release)"""
@@ -43,20 +44,26 @@ def open_to_ready(page, runs=3):
     return statistics.median(times)
 
 
-def click_times(page):
+def click_times(page, show_seconds=10):
     """Click to first frame and click to the end of the first sound segment
-    played (the music starts at the show's 1 s cue), from a local server."""
-    with browser.static_server(os.path.dirname(page)) as base, browser.chromium(800, 600) as driver:
+    played (the music starts at the show's 1 s cue), from a local server in a
+    browser whose frames come at the display's rate, as a viewer's do; and
+    the silence the output had to fill in over the first `show_seconds` of
+    the show (0 when the sound kept up with the drawing)."""
+    with browser.static_server(os.path.dirname(page)) as base, \
+            browser.chromium(800, 600, paced=True) as driver:
         driver.get(browser.page_url(base))
         browser.wait_for_state(driver, 'ready', timeout=30)
         driver.find_element('id', 'overlay').click()
         deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
-            t = driver.execute_script('return divizevTimes')
-            if 'firstFrame' in t and 'firstSound' in t:
-                return t['firstFrame'] - t['gesture'], t['firstSound'] - t['gesture']
+        while 'firstFrame' not in (t := driver.execute_script('return divizevTimes')) or \
+                'firstSound' not in t:
+            if time.monotonic() > deadline:
+                raise RuntimeError('no first frame or sound within 20 s')
             time.sleep(0.1)
-    raise RuntimeError('no first frame or sound within 20 s')
+        time.sleep(max(0.0, show_seconds - (t['firstSound'] - t['gesture']) / 1000))
+        gaps = int(driver.execute_script('return document.body.dataset.audioGaps || "0"'))
+        return t['firstFrame'] - t['gesture'], t['firstSound'] - t['gesture'], gaps / 48000
 
 
 def frame_rate(page, size, reach, until):
@@ -80,7 +87,7 @@ def native_rate(build, size, scene):
     result = subprocess.run(['xvfb-run', '-a', '-s', '-screen 0 1920x1080x24', bench,
                              str(size[0]), str(size[1]), scene, '3'],
                             capture_output=True, text=True, cwd=build)
-    found = re.search(r'^\d+x\d+ \S+ \S+ ([\d.]+)', result.stdout, re.M)
+    found = re.search(r'^\d+x\d+ \S+ \S+\s+([\d.]+)', result.stdout, re.M)
     return float(found.group(1)) if found else None
 
 
@@ -96,9 +103,10 @@ def main():
     size = os.path.getsize(page)
     print(f'divizev.html: {size} bytes ({size / 1e6:.2f} MB; goal at most 1.5 MB)')
     print(f'open to ready (local server, median of 3): {open_to_ready(page):.0f} ms (goal 1000)')
-    to_frame, to_sound = click_times(page)
+    to_frame, to_sound, silence = click_times(page)
     print(f'click to first frame: {to_frame:.0f} ms; click to first sound segment played: '
-          f'{to_sound:.0f} ms (the music starts at the 1000 ms cue)')
+          f'{to_sound:.0f} ms (the music starts at the 1000 ms cue); '
+          f'silence filled in over the first 10 s: {silence:.3f} s')
     print(f'\n{"":22} {"web fps":>9} {"native fps":>11}')
     for w, h in SIZES:
         for scene, reach, until in SCENES:

@@ -38,9 +38,12 @@ def static_server(folder):
 
 
 @contextlib.contextmanager
-def chromium(width=640, height=480, webgl=True, extra_flags=()):
+def chromium(width=640, height=480, webgl=True, extra_flags=(), paced=False):
     """A headless Chromium whose viewport is width x height CSS pixels at a
-    device pixel ratio of 1; `webgl` False turns the 3D APIs off."""
+    device pixel ratio of 1; `webgl` False turns the 3D APIs off. Animation
+    frames come as fast as the page draws them, unless `paced`: then at the
+    display's rate, as in a browser someone watches (a page drawing without
+    pause leaves its own event loop little room, its sound's among it)."""
     profile = tempfile.mkdtemp(prefix='divizev-chromium-')
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
@@ -49,10 +52,12 @@ def chromium(width=640, height=480, webgl=True, extra_flags=()):
                  '--force-color-profile=srgb', '--disable-background-networking',
                  '--disable-component-update', '--disable-sync', '--no-first-run',
                  '--disable-dev-shm-usage', f'--user-data-dir={profile}',
-                 # Animation frames as fast as the page draws them, not at 60 Hz.
-                 '--disable-gpu-vsync', '--disable-frame-rate-limit',
                  f'--window-size={width + 100},{height + 100}', *extra_flags):
         options.add_argument(flag)
+    if not paced:
+        # Animation frames as fast as the page draws them, not at 60 Hz.
+        options.add_argument('--disable-gpu-vsync')
+        options.add_argument('--disable-frame-rate-limit')
     if not webgl:
         options.add_argument('--disable-3d-apis')
     options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})

@@ -110,8 +110,9 @@ std::vector<uint8_t> wavHeader(uint32_t frames) {
 std::string whyNotLoaded(const char* path, uint64_t size) {
     const std::string name(path);
     if (size > xm::OFFLINE_MAX_FILE_BYTES) {
-        return name + " is " + std::to_string(size >> 20) + " MiB, larger than the " +
-               std::to_string(xm::OFFLINE_MAX_FILE_BYTES >> 20) + " MiB this player loads";
+        return name + " is " + std::to_string(size) + " bytes, larger than the " +
+               std::to_string(xm::OFFLINE_MAX_FILE_BYTES >> 20) + " MiB (" +
+               std::to_string(xm::OFFLINE_MAX_FILE_BYTES) + " bytes) this player loads";
     }
     uint8_t head[XM_HEADER_SIZE_OFFSET + 4] = {};
     size_t got = 0;

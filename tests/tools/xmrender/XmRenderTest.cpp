@@ -216,7 +216,7 @@ TEST_F(XmRender, CarelessUseGetsTheRealReasonOrWorks) {
         {"--info " + notXm, 1,
          "is not an XM module (it does not begin with \"Extended Module: \")"},
         {"--info " + cutHeader, 1, "is an XM module cut inside its header (200 bytes)"},
-        {"--info " + padded, 1, "is 256 MiB, larger than the 256 MiB this player loads"},
+        {"--info " + padded, 1, "is 268435457 bytes, larger than the 256 MiB (268435456 bytes) this player loads"},
         {notXm + " " + (dir / "o.wav").string(), 1, "is not an XM module"},
         {"--info " + (dir / "endless.xm").string(), 0,
          "length: 3600.000 s or more (measured up to this one-hour cap; the song goes on)\n"},
