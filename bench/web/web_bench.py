@@ -32,16 +32,24 @@ SIZES = [(800, 600), (1920, 1080)]
 
 
 def open_to_ready(page, runs=3):
+    """Milliseconds from opening the page to "ready" (the median of `runs`),
+    in a browser that is already running, as a friend's is when the link
+    arrives, and as the very first page of a browser just started (its own
+    start-up costs included)."""
     folder = os.path.dirname(page)
-    times = []
+    running, first = [], []
     with browser.static_server(folder) as base:
-        for _ in range(runs):
-            with browser.chromium(800, 600) as driver:
-                driver.get(browser.page_url(base))
-                browser.wait_for_state(driver, 'ready', timeout=30)
-                # Milliseconds since the navigation began.
-                times.append(driver.execute_script('return divizevTimes.ready'))
-    return statistics.median(times)
+        for run in range(runs):
+            for times, warm in ((running, True), (first, False)):
+                with browser.chromium(800, 600) as driver:
+                    if warm:
+                        driver.get('about:blank')
+                    # A new query each time: nothing comes from the cache.
+                    driver.get(browser.page_url(base, f'run={run}{warm}'))
+                    browser.wait_for_state(driver, 'ready', timeout=30)
+                    # Milliseconds since the navigation began.
+                    times.append(driver.execute_script('return divizevTimes.ready'))
+    return statistics.median(running), statistics.median(first)
 
 
 def click_times(page, show_seconds=10):
@@ -102,7 +110,9 @@ def main():
     print(f'load average at the start: {open("/proc/loadavg").read().split()[:3]}')
     size = os.path.getsize(page)
     print(f'divizev.html: {size} bytes ({size / 1e6:.2f} MB; goal at most 1.5 MB)')
-    print(f'open to ready (local server, median of 3): {open_to_ready(page):.0f} ms (goal 1000)')
+    running, first = open_to_ready(page)
+    print(f'open to ready (local server, median of 3): {running:.0f} ms in a running browser '
+          f'(goal 1000), {first:.0f} ms as the first page of a browser just started')
     to_frame, to_sound, silence = click_times(page)
     print(f'click to first frame: {to_frame:.0f} ms; click to first sound segment played: '
           f'{to_sound:.0f} ms (the music starts at the 1000 ms cue); '
