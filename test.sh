@@ -6,14 +6,22 @@
 # Tests that need a display run under Xvfb when no display is set.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/deps.sh
-./scripts/build.sh asan
-web_start=$(date +%s)
-./scripts/build.sh web
-echo "The web build took $(( $(date +%s) - web_start )) s"
-./scripts/build.sh fuzz
+# timed WHAT COMMAND...: runs the command and says how long it took.
+timed() {
+  local what=$1 start
+  shift
+  start=$(date +%s)
+  "$@"
+  local status=$?
+  echo "== $what took $(( $(date +%s) - start )) s"
+  return $status
+}
+timed "Installing what is missing" ./scripts/deps.sh
+timed "The sanitizer build" ./scripts/build.sh asan
+timed "The web build" ./scripts/build.sh web
+timed "The fuzz build" ./scripts/build.sh fuzz
 # The real XM modules some tests play; without them those tests are skipped.
-./scripts/corpus.sh build/xm-corpus
+timed "Fetching the XM corpus" ./scripts/corpus.sh build/xm-corpus
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
@@ -29,16 +37,16 @@ with_display() {
   fi
 }
 status=0
-with_display ctest --test-dir build/asan --output-on-failure -j "$(nproc)" --timeout 600 || status=1
+timed "The tests" with_display ctest --test-dir build/asan --output-on-failure -j "$(nproc)" \
+  --timeout 600 || status=1
 
 # Windows: divizev.exe, xmrender.exe and the cross-built tests, under Wine.
-windows_start=$(date +%s)
-./scripts/build.sh windows
-with_display ctest --test-dir build/windows --output-on-failure -j "$(nproc)" --timeout 600 || status=1
-echo "The Windows build and its tests took $(( $(date +%s) - windows_start )) s"
+timed "The Windows build" ./scripts/build.sh windows
+timed "The Windows tests" with_display ctest --test-dir build/windows --output-on-failure \
+  -j "$(nproc)" --timeout 600 || status=1
 
 # A short run of every fuzz target over its seeds and earlier findings.
-fuzz/smoke.sh build/fuzz || status=1
+timed "The fuzz smoke runs" fuzz/smoke.sh build/fuzz || status=1
 
 if [ -f build/xm-corpus/UNAVAILABLE ]; then
   echo "SKIPPED: the tests that play the real XM modules did not run:"
