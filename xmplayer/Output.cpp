@@ -101,19 +101,11 @@ void OutputThread::Run() {
             playing = segmentPlaying(*device);
             continue;
         }
-        if (ctx->paused.load() == 0)
-            ctx->readIndex.store((ctx->readIndex.load() + 1) % SEGMENT_COUNT);
-        const uint32_t index = ctx->writeIndex;
-        if (renderSegment(*ctx, slot) < SEGMENT_FRAMES) {
-            // The song is over and stops at its end: the segment is dropped and
-            // the playback taken down from here.
-            ctx->writeIndex = 0;
-            device->CloseDevice();
-            unloadModule(*ctx);
+        if (!outputNextSegment(*ctx, *device, slot)) {
+            // The song is over and stopped at its end.
             if (songEnded != nullptr) songEnded();
             break;
         }
-        device->WriteSegment(index, slot);
     }
     runningCount.fetch_sub(1);
     finished.store(true);  // last act: nothing of the player is touched after this

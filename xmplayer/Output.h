@@ -17,6 +17,24 @@
 
 namespace xm {
 
+// One step of the output, the same on a thread and in the page: the read
+// position advances unless playback is paused, the next segment is rendered
+// into `slot` and written to the device. At the end of a song with stop at
+// end the segment is dropped, the device closed and the module released, and
+// the answer is false.
+inline bool outputNextSegment(Context& ctx, LoopDevice& device, int16_t* slot) {
+    if (ctx.paused.load() == 0) ctx.readIndex.store((ctx.readIndex.load() + 1) % SEGMENT_COUNT);
+    const uint32_t index = ctx.writeIndex;
+    if (renderSegment(ctx, slot) < SEGMENT_FRAMES) {
+        ctx.writeIndex = 0;
+        device.CloseDevice();
+        unloadModule(ctx);
+        return false;
+    }
+    device.WriteSegment(index, slot);
+    return true;
+}
+
 class OutputThread {
 public:
     OutputThread() = default;

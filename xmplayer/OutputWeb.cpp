@@ -52,20 +52,13 @@ void OutputThread::Pump() {
             playing = now;
             continue;
         }
-        if (ctx->paused.load() == 0)
-            ctx->readIndex.store((ctx->readIndex.load() + 1) % SEGMENT_COUNT);
-        const uint32_t index = ctx->writeIndex;
-        if (renderSegment(*ctx, slot) < SEGMENT_FRAMES) {
-            // The song is over and stops at its end.
-            ctx->writeIndex = 0;
-            device->CloseDevice();
-            unloadModule(*ctx);
+        if (!outputNextSegment(*ctx, *device, slot)) {
+            // The song is over and stopped at its end.
             void (*ended)() = songEnded;
             Stop(0);
             if (ended != nullptr) ended();
             return;
         }
-        device->WriteSegment(index, slot);
     }
 }
 
