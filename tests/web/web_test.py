@@ -3,8 +3,9 @@
 server on 127.0.0.1 and opened from file://. It waits for a gesture, starts
 on a click, ends on Escape with "play again"; its frames at four moments
 match the native program's capture of the same moments; the sound it hands
-to Web Audio is the offline render sample for sample; without WebGL it says
-so. No console errors in any run.
+to Web Audio is the offline render sample for sample, and it plays on without
+a gap while the show draws and behind another tab; without WebGL it says so.
+No console errors in any run.
 
 usage: web_test.py PAGE DIVIZEV XMRENDER [TEST...]
   PAGE      build/web/divizev.html
@@ -159,6 +160,39 @@ class WebPage(unittest.TestCase):
             first = next(i for i in range(len(got)) if got[i] != expected[i])
             self.fail(f'the sound differs from the offline render from frame {first // 4} on')
         self.assertEqual(gaps, '0', 'the output ran dry while playing')
+
+    def test_music_keeps_up_while_drawing_and_in_a_background_tab(self):
+        # Frames at the display's rate, as in a browser someone watches: the
+        # sound is fed from its own messages, not from animation frames, so
+        # it plays on without a gap while the show draws and while another
+        # tab is in front (which stops the animation frames).
+        folder = os.path.dirname(os.path.abspath(PAGE))
+        with browser.static_server(folder) as base, \
+                browser.chromium(*SIZE, paced=True) as driver:
+            driver.get(browser.page_url(base))
+            browser.wait_for_state(driver, 'ready', timeout=20)
+            driver.find_element('id', 'overlay').click()
+            browser.wait_for_state(driver, 'playing', timeout=10)
+            played = 'return divizevAudio.playedFrames() / 48000'
+            gaps = 'return Number(document.body.dataset.audioGaps || 0)'
+            time.sleep(4)
+            before = driver.execute_script(played)
+            self.assertGreater(before, 2.0, 'the music is not playing along')
+            self.assertEqual(driver.execute_script(gaps), 0, 'the output ran dry while drawing')
+
+            show = driver.current_window_handle
+            driver.switch_to.new_window('tab')
+            driver.get('about:blank')
+            away = time.monotonic()
+            time.sleep(5)
+            driver.switch_to.window(show)
+            seconds_away = time.monotonic() - away
+            after = driver.execute_script(played)
+            self.assertGreater(after - before, seconds_away - 1.0,
+                               'the music did not play on behind another tab')
+            self.assertEqual(driver.execute_script(gaps), 0, 'the output ran dry behind another tab')
+            self.assertEqual(browser.state(driver), 'playing')
+            self.assertNoConsoleErrors(driver)
 
     def test_without_webgl_the_page_says_so(self):
         with browser.chromium(*SIZE, webgl=False) as driver:
