@@ -105,6 +105,25 @@ bool GlRendererBase::nameTexture(Image* image) {
     return true;
 }
 
+void GlRendererBase::storeTexels(Image* image, bool repeat) {
+    const GLint wrap = repeat ? GL_REPEAT : clampWrap();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    // The filters are set before the texels: a mipmapped minifying filter
+    // lets the driver lay out the whole chain at once, where the default
+    // would have it copy level 0 into new storage when level 1 arrives.
+    if (image->bitsPerPixel == 24 || image->bitsPerPixel == 32) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        storeMipmaps(image, image->bitsPerPixel == 32);
+    } else {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        storeAlpha(image);
+    }
+}
+
 // Every texture BindTexture makes repeats.
 void GlRendererBase::supplyTexels(Image* image) {
     if (image == nullptr || awaitingTexels_.empty()) return;
@@ -168,4 +187,25 @@ bool GlRendererBase::prepareRead(int& x, int& y, int& w, int& h) {
     y = clipSpan(y, h, height);
     screenImage->SetSize(w, h, 24);
     return screenImage->pixels != nullptr && w != 0 && h != 0;
+}
+
+// ---- Frame pictures -------------------------------------------------------------
+
+bool pictureViewport(int (&viewport)[4]) {
+    GLint values[4] = {};
+    glGetIntegerv(GL_VIEWPORT, values);
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    for (int i = 0; i < 4; ++i) viewport[i] = values[i];
+    const int w = viewport[2], h = viewport[3];
+    return w > 0 && h > 0 && w <= largest && h <= largest;
+}
+
+void allocatePictureTexture(int w, int h, int internalFormat, int format, int clampWrap) {
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, static_cast<GLenum>(format),
+                 GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, clampWrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, clampWrap);
 }

@@ -82,8 +82,17 @@ protected:
     bool prepareRead(int& x, int& y, int& w, int& h);
 
     // The pixels of `image` into the texture bound now, with its wrap and
-    // filters, as this API stores them.
-    virtual void storeTexels(Image* image, bool repeat) = 0;
+    // filters: 24- and 32-bit images mipmapped (storeMipmaps), others as
+    // one alpha level (storeAlpha).
+    void storeTexels(Image* image, bool repeat);
+
+    // How this API stores them: the whole mipmap chain of a colour image
+    // (RGBA when `alpha`, else RGB), as GLU builds it; one level of an 8-bit
+    // image that modulates only the alpha of what is drawn with it.
+    virtual void storeMipmaps(Image* image, bool alpha) = 0;
+    virtual void storeAlpha(Image* image) = 0;
+    // The wrap mode of a texture that does not repeat.
+    virtual int clampWrap() const = 0;
     // Switches texturing of the following draws on or off.
     virtual void setTexturing(bool on) = 0;
 
@@ -92,3 +101,12 @@ private:
 
     bool nameTexture(Image* image);
 };
+
+// For the frame cache's pictures, with the calls both APIs have: the
+// viewport they copy, false when it is empty or larger than the largest
+// texture the context makes; and storage of w x h for the bound picture
+// texture (`internalFormat` as the API takes it, `format` RGB or RGBA),
+// sampled nearest with clamped coordinates (`clampWrap`), so that it is
+// drawn back pixel for pixel.
+bool pictureViewport(int (&viewport)[4]);
+void allocatePictureTexture(int w, int h, int internalFormat, int format, int clampWrap);

@@ -34,8 +34,10 @@ public:
         __attribute__((format(printf, 4, 5)));
 
 protected:
-    // Colour images mipmapped through GLU, 8-bit images as one-level alpha.
-    void storeTexels(Image* image, bool repeat) override;
+    // Colour images mipmapped through GLU, 8-bit images as alpha textures.
+    void storeMipmaps(Image* image, bool alpha) override;
+    void storeAlpha(Image* image) override;
+    int clampWrap() const override;
     void setTexturing(bool on) override;
 };
 

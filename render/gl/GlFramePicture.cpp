@@ -11,12 +11,9 @@ namespace {
 class GlFramePicture final : public FramePicture {
 public:
     bool Save() override {
-        GLint viewport[4];
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        GLint maxSize = 0;
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+        int viewport[4];
+        if (!pictureViewport(viewport)) return false;
         const int w = viewport[2], h = viewport[3];
-        if (w <= 0 || h <= 0 || w > maxSize || h > maxSize) return false;
         int tw = 1, th = 1;  // powers of two, as OpenGL 1.1 textures are
         while (tw < w) tw *= 2;
         while (th < h) th *= 2;
@@ -25,11 +22,7 @@ public:
         if (texture_ == 0) glGenTextures(1, &texture_);
         glBindTexture(GL_TEXTURE_2D, texture_);
         if (tw != textureWidth_ || th != textureHeight_) {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+            allocatePictureTexture(tw, th, GL_RGBA8, GL_RGBA, GL_CLAMP);
             textureWidth_ = tw;
             textureHeight_ = th;
         }

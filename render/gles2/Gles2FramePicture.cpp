@@ -13,26 +13,19 @@ public:
     explicit Gles2FramePicture(Gles2Renderer* renderer) : renderer_(renderer) {}
 
     bool Save() override {
-        GLint viewport[4];
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        GLint maxSize = 0;
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-        const int w = viewport[2], h = viewport[3];
-        if (w <= 0 || h <= 0 || w > maxSize || h > maxSize) {
+        int viewport[4];
+        if (!pictureViewport(viewport)) {
             Release();
             return false;
         }
+        const int w = viewport[2], h = viewport[3];
         GLint bound = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
         if (texture_ == 0) glGenTextures(1, &texture_);
         glBindTexture(GL_TEXTURE_2D, texture_);
         if (w != width_ || h != height_) {
             // RGB copies from a drawable with or without alpha.
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            allocatePictureTexture(w, h, GL_RGB, GL_RGB, GL_CLAMP_TO_EDGE);
             width_ = w;
             height_ = h;
         }

@@ -71,7 +71,9 @@ public:
 protected:
     // Colour images get the mipmap chain GLU would build, made on the CPU;
     // 8-bit images become white luminance-alpha textures.
-    void storeTexels(Image* image, bool repeat) override;
+    void storeMipmaps(Image* image, bool alpha) override;
+    void storeAlpha(Image* image) override;
+    int clampWrap() const override;
     void setTexturing(bool on) override { texturing_ = on; }
 
 private:

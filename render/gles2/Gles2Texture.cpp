@@ -31,33 +31,27 @@ void uploadLevel(void* context, int level, int32_t w, int32_t h, const uint8_t* 
 
 }  // namespace
 
-void Gles2Renderer::storeTexels(Image* image, bool repeat) {
-    // Sides that are not powers of two cannot repeat in ES 2.0; the mipmap
-    // chain scales those to powers of two, as GLU does, and so can.
-    const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    if (image->bitsPerPixel == 24 || image->bitsPerPixel == 32) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        const bool alpha = image->bitsPerPixel == 32;
-        GLint largest = 0;
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-        LevelTarget target{alpha ? static_cast<GLenum>(GL_RGBA) : static_cast<GLenum>(GL_RGB)};
-        buildMipmaps(image->pixels, image->width, image->height, alpha ? 4 : 3,
-                     std::max(largest, 1), uploadLevel, &target);
-        return;
-    }
-    // One level, not mipmapped: an NPOT side is fine with linear filters and
-    // clamped coordinates, but repeats only as a power of two.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+void Gles2Renderer::storeMipmaps(Image* image, bool alpha) {
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    LevelTarget target{alpha ? static_cast<GLenum>(GL_RGBA) : static_cast<GLenum>(GL_RGB)};
+    buildMipmaps(image->pixels, image->width, image->height, alpha ? 4 : 3, std::max(largest, 1),
+                 uploadLevel, &target);
+}
+
+// One level, not mipmapped: a side that is not a power of two is fine with
+// linear filters and clamped coordinates, but repeats only as a power of two
+// (the mipmap chain scales colour images to powers of two, as GLU does).
+void Gles2Renderer::storeAlpha(Image* image) {
     const size_t count = static_cast<size_t>(image->width) * static_cast<size_t>(image->height);
     std::vector<uint8_t> texels(count * 2, 255);
     for (size_t i = 0; i < count; ++i) texels[2 * i + 1] = image->pixels[i];
     glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, image->width, image->height, 0,
                  GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, texels.data());
+}
+
+int Gles2Renderer::clampWrap() const {
+    return GL_CLAMP_TO_EDGE;
 }
 
 void Gles2Renderer::DrawText(int x, int y, const char* format, ...) {
