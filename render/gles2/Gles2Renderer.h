@@ -46,7 +46,6 @@ public:
     const Mat4& Projection() const { return projection_.back(); }
     bool LightingOn() const { return lighting_; }
     bool DepthTestOn() const { return depthTest_; }
-    bool TexturingOn() const { return texturing_; }
     // The matrix mode SetMatrix(…, 0) works on (GL_MODELVIEW 0x1700 or
     // GL_PROJECTION 0x1701).
     int MatrixMode() const { return matrixMode_; }
@@ -57,11 +56,6 @@ public:
     // Draws `vertices` (x, y, z, s, t each) as a triangle list with the
     // current state and texture; every drawing operation ends here.
     void DrawTriangles(const float* vertices, int count);
-    // The shader's texture unit: 0 samples nothing, 1 modulates the current
-    // colour (the default), 2 replaces it; and the alpha-test reference
-    // (fragments below it are dropped; 0.1 by default, below 0 keeps all).
-    void SetTextureMode(int mode) { textureMode_ = mode; }
-    void SetAlphaReference(float ref) { alphaRef_ = ref; }
     // Draws `texture` over the whole viewport, (0, 0) to (s, t) of it, with
     // its texels replacing the colour and no lighting, depth test, blending
     // or alpha test; every kept state and the texture binding are as they
@@ -95,9 +89,9 @@ private:
     bool lighting_ = true;
     bool depthTest_ = true;
     bool texturing_ = true;
-    int textureMode_ = 1;
+    int textureMode_ = 1;  // the texture unit: 1 modulates the colour, 2 replaces it
     bool samplePicture_ = false;  // DrawPicture's texture is bound, not an image's
-    float alphaRef_ = 0.1f;
+    float alphaRef_ = 0.1f;  // fragments below it are dropped; below 0 keeps all
 
     bool ready_ = false;  // Init made the buffer and the first program
     uint32_t buffer_ = 0;
