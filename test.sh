@@ -23,7 +23,14 @@ timed "The fuzz build" ./scripts/build.sh fuzz
 # The real XM modules some tests play; without them those tests are skipped.
 timed "Fetching the XM corpus" ./scripts/corpus.sh build/xm-corpus
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# intercept_tls_get_addr=0: the leak checker of GCC 12's runtime guesses the
+# bounds of each dynamic TLS block from the bytes in front of it; for a block
+# of the GL driver's that guess can come out as a range starting near address
+# zero, and the checker then crashes at exit ("Tracer caught signal 11")
+# after the test itself passed, depending on where the allocator put things.
+# Blocks the loader allocates still count as reachable (use_ld_allocations),
+# so no leak goes unseen in our own code.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 

@@ -48,6 +48,8 @@ export DISPLAY=:$(head -n1 "$out/display")
 # The run, from the folder that holds data/ and divizev.ini. A sanitizer
 # build leaves the system libraries' known leaks aside.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}
+# The same sanitizer settings as test.sh, which says why TLS tracking is off.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-intercept_tls_get_addr=0}
 cd "$build"
 if [ -n "$window" ] || [ -n "${KEEP_ASPECT:-}" ]; then
   size=${window:-800x600}
