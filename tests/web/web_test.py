@@ -141,7 +141,10 @@ class WebPage(unittest.TestCase):
             expected = wav.readframes(frames_wanted)
 
         folder = os.path.dirname(os.path.abspath(PAGE))
-        with browser.static_server(folder) as base, browser.chromium(*SIZE) as driver:
+        # Frames at the display's rate: a page drawing without pause leaves
+        # its sound's messages too little room to check the output for gaps.
+        with browser.static_server(folder) as base, \
+                browser.chromium(*SIZE, paced=True) as driver:
             # The picture holds just after the music's cue; the music plays on.
             driver.get(browser.page_url(base, 'stop=1100&record=1'))
             browser.wait_for_state(driver, 'ready', timeout=20)
