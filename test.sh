@@ -24,10 +24,10 @@ timed "The fuzz build" ./scripts/build.sh fuzz
 timed "Fetching the XM corpus" ./scripts/corpus.sh build/xm-corpus
 
 # intercept_tls_get_addr=0: the leak checker of GCC 12's runtime guesses the
-# bounds of each dynamic TLS block from the bytes in front of it; for a block
-# of the GL driver's that guess can come out as a range starting near address
-# zero, and the checker then crashes at exit ("Tracer caught signal 11")
-# after the test itself passed, depending on where the allocator put things.
+# bounds of each dynamic TLS block from the bytes in front of it; in tests
+# that load the GL driver that guess came out as a range starting near
+# address zero, and the checker then crashed at exit ("Tracer caught signal
+# 11") after the test itself passed, depending on where things were put.
 # Blocks the loader allocates still count as reachable (use_ld_allocations),
 # so no leak goes unseen in our own code.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
