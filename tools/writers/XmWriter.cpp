@@ -1,6 +1,7 @@
 // XmWriter: serialises a Module into the bytes of an XM file (version 0x0104):
 // song header, packed patterns, instruments with 40-byte sample headers and
-// delta-coded sample data.
+// delta-coded sample data; or in the older layout of versions 0x0102/0x0103,
+// with the instruments first and the sample data last.
 #include "tools/writers/XmWriter.h"
 #include "tools/writers/FileOut.h"
 
@@ -12,6 +13,11 @@ namespace {
 
 constexpr uint32_t SONG_HEADER_SIZE = 276;  // counted from offset 60
 constexpr uint32_t INSTRUMENT_HEADER_SIZE = 263;
+constexpr uint32_t OLD_INSTRUMENT_HEADER_SIZE = 243;   // the older layout's
+constexpr uint32_t EMPTY_INSTRUMENT_HEADER_SIZE = 33;  // the older layout's, without samples
+constexpr uint32_t PATTERN_FIELD_BYTES = 9;
+constexpr uint32_t OLD_PATTERN_FIELD_BYTES = 8;
+constexpr size_t MAX_SAMPLES = 255;
 constexpr uint32_t SAMPLE_HEADER_SIZE = 40;
 constexpr size_t MAX_ENVELOPE_POINTS = 12;
 
@@ -64,13 +70,25 @@ void writeCell(Bytes& b, const Cell& c) {
 
 // Every pattern gets packed data, even an empty one, so that players treat it
 // as a pattern of empty rows rather than one without any cells.
-void writePattern(Bytes& b, const Pattern& p, int channels) {
+bool oldLayout(const Module& m) {
+    return m.version == 0x0102 || m.version == 0x0103;
+}
+
+void writePattern(Bytes& b, const Pattern& p, int channels, const Module& m) {
     const int rows = std::clamp<int>(p.rows, 1, 256);
-    b.u32(9);
+    const bool old = oldLayout(m);
+    const uint32_t fields = old ? OLD_PATTERN_FIELD_BYTES : PATTERN_FIELD_BYTES;
+    const uint32_t length = std::max(m.patternHeaderBytes, fields);
+    b.u32(length);
     b.u8(0);
-    b.u16(rows);
+    if (old) {
+        b.u8(rows - 1);
+    } else {
+        b.u16(rows);
+    }
     const size_t sizeAt = b.size();
     b.u16(0);
+    b.zeros(length - fields);
     const size_t start = b.size();
     const Cell empty;
     for (int r = 0; r < rows; ++r) {
@@ -127,13 +145,20 @@ void writeSampleData(Bytes& b, const Sample& s) {
     }
 }
 
-void writeInstrument(Bytes& b, const Instrument& in) {
-    const size_t count = std::min<size_t>(in.samples.size(), 16);
-    b.u32(INSTRUMENT_HEADER_SIZE);
+// The instrument's header and sample headers, and with `withData` its sample
+// data after them.
+void writeInstrument(Bytes& b, const Instrument& in, bool old, bool withData) {
+    const size_t count = std::min(in.samples.size(), MAX_SAMPLES);
+    const uint32_t headerSize = !old    ? INSTRUMENT_HEADER_SIZE
+                                : count ? OLD_INSTRUMENT_HEADER_SIZE
+                                        : EMPTY_INSTRUMENT_HEADER_SIZE;
+    const size_t start = b.size();
+    b.u32(headerSize);
     b.text(in.name, 22);
     b.u8(0);
     b.u16(static_cast<uint32_t>(count));
     b.u32(SAMPLE_HEADER_SIZE);
+    if (b.size() - start == headerSize) return;  // no samples: the header ends here
     for (uint8_t m : in.sampleMap) b.u8(m);
     writeEnvelope(b, in.volume);
     writeEnvelope(b, in.panning);
@@ -152,9 +177,11 @@ void writeInstrument(Bytes& b, const Instrument& in) {
     b.u8(in.vibratoDepth);
     b.u8(in.vibratoRate);
     b.u16(in.fadeout);
-    b.zeros(INSTRUMENT_HEADER_SIZE - 241);
+    b.zeros(headerSize - 241);
     for (size_t i = 0; i < count; ++i) writeSampleHeader(b, in.samples[i]);
-    for (size_t i = 0; i < count; ++i) writeSampleData(b, in.samples[i]);
+    if (withData) {
+        for (size_t i = 0; i < count; ++i) writeSampleData(b, in.samples[i]);
+    }
 }
 
 }  // namespace
@@ -176,7 +203,7 @@ std::vector<uint8_t> writeXm(const Module& m) {
     b.text(m.title, 20);
     b.u8(0x1A);
     b.text(m.tracker, 20);
-    b.u16(0x0104);
+    b.u16(m.version);
     b.u32(SONG_HEADER_SIZE);
     b.u16(static_cast<uint32_t>(orders));
     b.u16(m.restart);
@@ -188,8 +215,18 @@ std::vector<uint8_t> writeXm(const Module& m) {
     b.u16(m.bpm);
     for (size_t i = 0; i < 256; ++i) b.u8(i < orders ? m.order[i] : 0);
 
-    for (size_t p = 0; p < patterns; ++p) writePattern(b, m.patterns[p], channels);
-    for (size_t i = 0; i < instruments; ++i) writeInstrument(b, m.instruments[i]);
+    if (oldLayout(m)) {
+        for (size_t i = 0; i < instruments; ++i) writeInstrument(b, m.instruments[i], true, false);
+        for (size_t p = 0; p < patterns; ++p) writePattern(b, m.patterns[p], channels, m);
+        for (size_t i = 0; i < instruments; ++i) {
+            const Instrument& in = m.instruments[i];
+            const size_t count = std::min(in.samples.size(), MAX_SAMPLES);
+            for (size_t s = 0; s < count; ++s) writeSampleData(b, in.samples[s]);
+        }
+        return b.out;
+    }
+    for (size_t p = 0; p < patterns; ++p) writePattern(b, m.patterns[p], channels, m);
+    for (size_t i = 0; i < instruments; ++i) writeInstrument(b, m.instruments[i], false, true);
     return b.out;
 }
 

@@ -1,6 +1,7 @@
 // XmWriter: builds XM modules from code (FastTracker 2 format, version 0x0104:
-// packed patterns, delta-coded 8- or 16-bit samples). Used by the music
-// generator and by the tests' fixtures.
+// packed patterns, delta-coded 8- or 16-bit samples; or the older layout of
+// versions 0x0102/0x0103). Used by the music generator and by the tests'
+// fixtures.
 #pragma once
 
 #include <array>
@@ -42,7 +43,7 @@ struct Envelope {
 
 struct Instrument {
     std::string name;
-    std::vector<Sample> samples;            // at most 16
+    std::vector<Sample> samples;            // at most 255; the key map reaches the first 16
     std::array<uint8_t, 96> sampleMap{};    // note (0 = C-0) -> sample index
     Envelope volume;
     Envelope panning;
@@ -78,6 +79,14 @@ struct Module {
     std::vector<uint8_t> order;  // pattern numbers, at most 256
     std::vector<Pattern> patterns;
     std::vector<Instrument> instruments;  // at most 128
+    // 0x0104: patterns, then each instrument with its sample headers and data.
+    // 0x0102 and 0x0103: instruments (243-byte headers, 33 without samples)
+    // with their sample headers, then patterns with 8-byte headers whose row
+    // count is one byte (rows - 1), then the data of every sample at the end.
+    uint16_t version = 0x0104;
+    // The length each pattern header states, at least its fields' 9 bytes
+    // (8 in the older layout), which 0 gives; the bytes past the fields are zero.
+    uint32_t patternHeaderBytes = 0;
 };
 
 // The module as the bytes of an .xm file.
