@@ -115,7 +115,20 @@ bool xmSeeds(const fs::path& dir) {
     xmw::Instrument in;
     in.samples = {sample(16, false, xmw::LOOP_FORWARD)};
     small.instruments = {in};
+    // The other layouts players accept: an instrument with more samples than
+    // its key map reaches, pattern headers longer than their fields, and the
+    // older layout (instruments first, sample data at the end).
+    xmw::Module many = small;
+    many.instruments[0].samples.resize(23, sample(24, true, xmw::LOOP_PINGPONG));
+    many.patternHeaderBytes = 272;
+    xmw::Module old = effectsModule(true);
+    old.version = 0x0102;
+    xmw::Module oldMany = many;
+    oldMany.version = 0x0103;
     return put(dir, "small.xm", xmw::writeXm(small)) &&
+           put(dir, "many_samples_long_pattern_header.xm", xmw::writeXm(many)) &&
+           put(dir, "old_layout_effects.xm", xmw::writeXm(old)) &&
+           put(dir, "old_layout_many_samples.xm", xmw::writeXm(oldMany)) &&
            put(dir, "effects_linear.xm", xmw::writeXm(effectsModule(true))) &&
            put(dir, "effects_amiga.xm", xmw::writeXm(effectsModule(false)));
 }

@@ -1,9 +1,15 @@
 // XM loader: reads the song header, patterns, instruments and samples through
 // a bounds-checked reader into the context's arena, converts the samples to
-// 16-bit with guard values and sets up the song for order 0, row 0. A file cut
-// short in its last pattern, in sample data, between instruments or inside an
-// instrument's headers plays what it holds; the missing bytes are counted.
+// 16-bit with guard values and sets up the song for order 0, row 0. It reads
+// both layouts of the format: today's (patterns, then each instrument with its
+// sample headers and data) and the older one of versions 1.02 and 1.03
+// (instruments with their sample headers, then patterns with a shorter header,
+// then all sample data). A file cut short in its last pattern, in sample data,
+// between instruments or inside an instrument's headers plays what it holds;
+// the missing bytes are counted. A module it refuses gets its reason in words.
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -41,7 +47,12 @@ constexpr uint32_t INSTRUMENT_HEAD_BYTES = 33;
 constexpr uint32_t INSTRUMENT_BODY_BYTES = 208;  // file offsets 33..240
 constexpr uint32_t MIN_INSTRUMENT_HEADER = 29;
 constexpr uint32_t SAMPLE_HEADER_BYTES = 40;
-constexpr uint32_t PATTERN_HEADER_BYTES = 9;
+constexpr uint32_t PATTERN_HEADER_BYTES = 9;      // length, packing type, rows, data size
+constexpr uint32_t OLD_PATTERN_HEADER_BYTES = 8;  // the row count is one byte: rows - 1
+// Versions whose files hold the instruments before the patterns and all sample
+// data at the end.
+constexpr uint16_t OLD_LAYOUT_FIRST = 0x0102;
+constexpr uint16_t OLD_LAYOUT_LAST = 0x0103;
 constexpr int MAX_ROWS = 256;
 constexpr int MISSING_PATTERN_ROWS = 64;
 constexpr uint8_t PACKED_4BIT_MARK = 0xAD;
@@ -80,6 +91,7 @@ public:
         return got >= count;
     }
     uint32_t Position() const { return source.Position(); }
+    uint32_t Size() const { return source.Size(); }
     bool SeekTo(int64_t position) { return source.Seek(position, false); }
     uint32_t Left() const {
         return source.Position() < source.Size() ? source.Size() - source.Position() : 0;
@@ -97,6 +109,24 @@ private:
     uint64_t missing = 0;
     bool exact = true;
 };
+
+// Records why the module is refused (printf-style) and returns false.
+[[gnu::format(printf, 2, 3)]] bool refuse(Context& ctx, const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    ctx.loadError = text;
+    return false;
+}
+
+// The arena's refusal: the module needs more memory than its file may take.
+bool refuseMemory(Context& ctx) {
+    return refuse(ctx,
+                  "it needs more memory than the %.1f MiB the player allows a file of its size",
+                  static_cast<double>(ctx.arena.Limit()) / (1 << 20));
+}
 
 void buildTitle(const uint8_t* name, char* title) {
     int n = 0;
@@ -267,13 +297,39 @@ void readSampleData(Reader& in, XmSample& s) {
 enum class InstrumentRead {
     Whole,       // its headers, with its sample data or as much of it as the file has
     Cut,         // the file ends inside its instrument or sample headers
-    Unplayable,  // headers this player cannot play
+    Unplayable,  // headers this player cannot play (ctx.loadError says why)
 };
 
-// Reads instrument `inst` with its samples. Sample data cut short is silent
-// where it is missing; a file that ends inside the headers counts the bytes
-// it lacks and leaves `inst` to be emptied by the caller.
-InstrumentRead readInstrument(Reader& in, Context& ctx, XmInstrument& inst) {
+// Skips `bytes` of data the player does not use; the part beyond the end of
+// the file is counted as missing.
+void skipData(Reader& in, uint64_t bytes) {
+    const uint32_t left = in.Left();
+    if (bytes <= left) {
+        in.SeekTo(int64_t{in.Position()} + static_cast<int64_t>(bytes));
+        return;
+    }
+    in.SeekTo(int64_t{in.Position()} + left);
+    in.Needed(static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX)), left);
+}
+
+// The bytes a sample's data takes in the file, from its header as stored.
+uint64_t storedDataBytes(const uint8_t* header) {
+    const uint32_t stored = le32(header);
+    if (header[17] != PACKED_4BIT_MARK) return stored;
+    // 4-bit packed: its table and two samples a byte.
+    const uint64_t samples = (header[14] >> 4) & 1 ? stored / 2 : stored;
+    return 16 + (samples + 1) / 2;
+}
+
+// Reads instrument `index` (0-based) up to its sample data: the instrument
+// header and the headers of the samples its key map can reach, for which it
+// allocates the sample blocks. The headers of further samples are read only
+// for the size of their data, which `skipBytes` gets. A file that ends inside
+// the headers counts the bytes it lacks and leaves `inst` to be emptied by the
+// caller.
+InstrumentRead readInstrumentHeaders(Reader& in, Context& ctx, int index, uint64_t& skipBytes) {
+    XmInstrument& inst = ctx.instruments[index];
+    skipBytes = 0;
     const uint32_t start = in.Position();
     // An instrument without samples may be stored with a 29-byte header: the
     // last one of a file then ends before the 33 bytes read here.
@@ -284,7 +340,13 @@ InstrumentRead readInstrument(Reader& in, Context& ctx, XmInstrument& inst) {
         return InstrumentRead::Cut;
     }
     const uint32_t headerSize = le32(head);
-    if (headerSize < MIN_INSTRUMENT_HEADER) return InstrumentRead::Unplayable;
+    if (headerSize < MIN_INSTRUMENT_HEADER) {
+        refuse(ctx,
+               "the header of instrument %d says it is %u bytes long; the player needs at "
+               "least %u (its size, name, type, sample count and sample header size)",
+               index + 1, headerSize, MIN_INSTRUMENT_HEADER);
+        return InstrumentRead::Unplayable;
+    }
     const int count = head[27];
     const uint32_t sampleHeaderSize = le32(head + 29);
     if (count != 0) {
@@ -292,8 +354,13 @@ InstrumentRead readInstrument(Reader& in, Context& ctx, XmInstrument& inst) {
             in.Needed(sizeof head, got);
             return InstrumentRead::Cut;
         }
-        if (count > MAX_SAMPLES_PER_INSTRUMENT || sampleHeaderSize > SAMPLE_HEADER_BYTES)
+        if (sampleHeaderSize > SAMPLE_HEADER_BYTES) {
+            refuse(ctx,
+                   "instrument %d says its sample headers are %u bytes each; the player "
+                   "reads sample headers of at most %u bytes",
+                   index + 1, sampleHeaderSize, SAMPLE_HEADER_BYTES);
             return InstrumentRead::Unplayable;
+        }
         uint8_t body[INSTRUMENT_BODY_BYTES];
         if (!in.Bytes(body, sizeof body)) return InstrumentRead::Cut;
         readInstrumentBody(body, inst);
@@ -312,22 +379,47 @@ InstrumentRead readInstrument(Reader& in, Context& ctx, XmInstrument& inst) {
     for (int i = 0; i < count; ++i) {
         uint8_t header[SAMPLE_HEADER_BYTES] = {};  // a short header leaves the rest zero
         if (!in.Bytes(header, sampleHeaderSize)) return InstrumentRead::Cut;
+        if (i >= MAX_SAMPLES_PER_INSTRUMENT) {
+            // Beyond what the key map can reach: skipped, with its data.
+            skipBytes += storedDataBytes(header);
+            continue;
+        }
         const uint32_t storedLength = le32(header);
-        if (((header[14] >> 4) & 1 ? storedLength / 2 : storedLength) >= MAX_SAMPLE_LENGTH) {
+        const bool sixteenBit = (header[14] >> 4) & 1;
+        const uint32_t length = sixteenBit ? storedLength / 2 : storedLength;
+        if (length >= MAX_SAMPLE_LENGTH) {
+            refuse(ctx,
+                   "sample %d of instrument %d is %u samples long; the player plays samples "
+                   "of fewer than %u",
+                   i + 1, index + 1, length, MAX_SAMPLE_LENGTH);
             return InstrumentRead::Unplayable;
         }
         // Checked against the module's memory limit before anything is taken.
         auto* s = static_cast<XmSample*>(ctx.arena.Allocate(sizeof(XmSample)));
-        if (!s) return InstrumentRead::Unplayable;
+        if (!s) {
+            refuseMemory(ctx);
+            return InstrumentRead::Unplayable;
+        }
         normaliseSample(header, *s);
         const size_t places = size_t{s->length} + GUARD_BEFORE + GUARD_AFTER;
         auto* data = static_cast<int16_t*>(ctx.arena.Allocate(places * sizeof(int16_t)));
-        if (!data) return InstrumentRead::Unplayable;
+        if (!data) {
+            refuseMemory(ctx);
+            return InstrumentRead::Unplayable;
+        }
         s->data = data + GUARD_BEFORE;
         inst.samples[i] = s;
     }
-    for (int i = 0; i < count; ++i) readSampleData(in, *inst.samples[i]);
     return InstrumentRead::Whole;
+}
+
+// Reads the data of the instrument's samples, then skips that of the samples
+// it does not keep.
+void readInstrumentData(Reader& in, XmInstrument& inst, uint64_t skipBytes) {
+    for (XmSample* s : inst.samples) {
+        if (s) readSampleData(in, *s);
+    }
+    if (skipBytes) skipData(in, skipBytes);
 }
 
 // A pattern slot of 64 empty rows, for a pattern the file does not hold.
@@ -339,30 +431,82 @@ bool emptyPattern(Context& ctx, XmPattern& pattern) {
     return pattern.cells != nullptr;
 }
 
-// Reads the stored patterns and fills the slots past them. The last stored
-// pattern may be cut short and keeps the cells its data holds; a file that
-// ends earlier is refused.
-bool readPatterns(Reader& in, Context& ctx, int storedCount, int highestUsed) {
+// Reads the stored patterns and fills the slots past them. Each pattern's data
+// starts where its header's stated length says. The last stored pattern may be
+// cut short and keeps the cells its data holds; a file that ends earlier is
+// refused. `oldLayout`: headers of 8 bytes whose row count is one byte.
+bool readPatterns(Reader& in, Context& ctx, int storedCount, int highestUsed, bool oldLayout) {
     const int channels = ctx.song.channels;
+    const uint32_t fieldBytes = oldLayout ? OLD_PATTERN_HEADER_BYTES : PATTERN_HEADER_BYTES;
     std::vector<uint8_t> packed;
     for (int p = 0; p < storedCount; ++p) {
         XmPattern& pattern = ctx.patterns[p];
+        const uint32_t start = in.Position();
         uint8_t header[PATTERN_HEADER_BYTES];
-        if (!in.Bytes(header, sizeof header)) return false;
-        pattern.rows = le16(header + 5);
-        pattern.packedSize = le16(header + 7);
+        if (!in.Bytes(header, fieldBytes)) {
+            return refuse(ctx, "the file ends inside the header of pattern %d of %d", p,
+                          storedCount);
+        }
+        const uint32_t headerLength = le32(header);
+        if (headerLength < fieldBytes) {
+            return refuse(ctx,
+                          "the header of pattern %d says it is %u bytes long; the player "
+                          "needs at least %u (its length, packing type, row count and data "
+                          "size)",
+                          p, headerLength, fieldBytes);
+        }
+        if (!in.SeekTo(int64_t{start} + headerLength)) {
+            return refuse(ctx,
+                          "the header of pattern %d says it is %u bytes long, past the end of "
+                          "the file",
+                          p, headerLength);
+        }
+        pattern.rows = oldLayout ? header[5] + 1 : le16(header + 5);
+        pattern.packedSize = oldLayout ? le16(header + 6) : le16(header + 7);
         if (pattern.packedSize == 0) continue;
-        if (pattern.rows < 1 || pattern.rows > MAX_ROWS) return false;
+        if (pattern.rows < 1 || pattern.rows > MAX_ROWS) {
+            return refuse(ctx, "pattern %d has %d rows; the player plays patterns of 1 to %d rows",
+                          p, pattern.rows, MAX_ROWS);
+        }
         packed.resize(pattern.packedSize);
         const uint32_t got = in.Some(packed.data(), pattern.packedSize);
-        if (!in.Needed(pattern.packedSize, got) && p + 1 < storedCount) return false;
+        if (!in.Needed(pattern.packedSize, got) && p + 1 < storedCount) {
+            return refuse(ctx,
+                          "the file ends inside the data of pattern %d, while %d more patterns "
+                          "should follow",
+                          p, storedCount - p - 1);
+        }
         const size_t cells = size_t{pattern.rows} * channels;
         pattern.cells = static_cast<XmCell*>(ctx.arena.Allocate(cells * sizeof(XmCell)));
-        if (!pattern.cells) return false;
+        if (!pattern.cells) return refuseMemory(ctx);
         unpackCells(packed.data(), got, pattern.cells, cells, ctx.song.instrumentCount);
     }
     for (int p = highestUsed; p >= storedCount; --p) {
-        if (!emptyPattern(ctx, ctx.patterns[p])) return false;
+        if (!emptyPattern(ctx, ctx.patterns[p])) return refuseMemory(ctx);
+    }
+    return true;
+}
+
+// Today's layout: each instrument's data follows its headers. A file cut in a
+// sample's data, before an instrument or inside its headers keeps the
+// instruments it holds whole; the cut one and those after it stay empty.
+// Their size is unknown.
+bool readInstruments(Reader& in, Context& ctx) {
+    for (int i = 0; i < ctx.song.instrumentCount; ++i) {
+        if (in.Cut() || in.Left() == 0) {
+            in.Needed(MIN_INSTRUMENT_HEADER, 0);
+            in.LoseTrack();
+            break;
+        }
+        uint64_t skipBytes = 0;
+        const InstrumentRead read = readInstrumentHeaders(in, ctx, i, skipBytes);
+        if (read == InstrumentRead::Unplayable) return false;
+        if (read == InstrumentRead::Cut) {
+            ctx.instruments[i] = XmInstrument{};
+            in.LoseTrack();
+            break;
+        }
+        readInstrumentData(in, ctx.instruments[i], skipBytes);
     }
     return true;
 }
@@ -370,19 +514,44 @@ bool readPatterns(Reader& in, Context& ctx, int storedCount, int highestUsed) {
 bool load(Context& ctx, Reader& in) {
     // A file cut inside its song header is not a module.
     uint8_t h[SONG_HEADER_BYTES];
-    if (!in.Bytes(h, sizeof h)) return false;
-    if (!in.SeekTo(60 + int64_t{le32(h + 60)})) return false;
+    if (!in.Bytes(h, sizeof h)) {
+        return refuse(ctx, "the file ends inside the %u-byte song header (it has %u bytes)",
+                      SONG_HEADER_BYTES, in.Size());
+    }
+    if (!in.SeekTo(60 + int64_t{le32(h + 60)})) {
+        return refuse(ctx,
+                      "the song header says it is %u bytes long, past the end of the file "
+                      "(%u bytes)",
+                      le32(h + 60), in.Size());
+    }
     buildTitle(h + 17, ctx.title);
 
     SongState& song = ctx.song;
+    const uint16_t version = le16(h + 58);
+    const bool oldLayout = version >= OLD_LAYOUT_FIRST && version <= OLD_LAYOUT_LAST;
     const int patternCount = le16(h + 70);
     song.songLength = le16(h + 64);
-    if (patternCount == 0 || song.songLength < 1 || song.songLength > 256) return false;
+    if (patternCount == 0) {
+        return refuse(ctx,
+                      "the song header says it stores no patterns; the player needs one "
+                      "or more");
+    }
+    if (song.songLength < 1 || song.songLength > 256) {
+        return refuse(ctx,
+                      "the song header says the song is %d orders long; the player plays songs "
+                      "of 1 to 256 orders",
+                      song.songLength);
+    }
     std::memcpy(song.orders, h + 80, sizeof song.orders);
     const int highest = *std::max_element(song.orders, song.orders + song.songLength);
     song.patternSlots = std::max(patternCount, highest + 1);
     song.channels = h[68];
-    if (song.channels < 1 || song.channels > MAX_CHANNELS) return false;
+    if (song.channels < 1 || song.channels > MAX_CHANNELS) {
+        return refuse(ctx,
+                      "the song header says the module has %d channels; the player plays 1 to "
+                      "%d",
+                      song.channels, MAX_CHANNELS);
+    }
     song.restart = le16(h + 66);
     song.instrumentCount = h[72];
     song.flags = le16(h + 74);
@@ -396,37 +565,39 @@ bool load(Context& ctx, Reader& in) {
         static_cast<XmPattern*>(ctx.arena.Allocate(song.patternSlots * sizeof(XmPattern)));
     ctx.instruments = static_cast<XmInstrument*>(
         ctx.arena.Allocate(std::max(song.instrumentCount, 1) * sizeof(XmInstrument)));
-    if (!ctx.voices || !ctx.channels || !ctx.patterns || !ctx.instruments) return false;
+    if (!ctx.voices || !ctx.channels || !ctx.patterns || !ctx.instruments) return refuseMemory(ctx);
     for (size_t k = 0; k < c; ++k) ctx.channels[k].voice = &ctx.voices[2 * k];
 
     song.samplesPerTick = song.defaultBpm ? 120000 / song.defaultBpm : 120000;
     song.globalVolume = 64;
     song.speed = song.defaultTempo;
 
-    if (!readPatterns(in, ctx, patternCount, highest)) return false;
+    if (oldLayout) {
+        // The instruments and their sample headers come first; the patterns
+        // cannot be had from a file that ends among them.
+        std::vector<uint64_t> skipBytes(song.instrumentCount);
+        for (int i = 0; i < song.instrumentCount; ++i) {
+            const InstrumentRead read = readInstrumentHeaders(in, ctx, i, skipBytes[i]);
+            if (read == InstrumentRead::Unplayable) return false;
+            if (read == InstrumentRead::Cut) {
+                return refuse(ctx,
+                              "the file ends inside the headers of instrument %d of %d, before "
+                              "the patterns",
+                              i + 1, song.instrumentCount);
+            }
+        }
+        if (!readPatterns(in, ctx, patternCount, highest, true)) return false;
+        for (int i = 0; i < song.instrumentCount; ++i)
+            readInstrumentData(in, ctx.instruments[i], skipBytes[i]);
+    } else {
+        if (!readPatterns(in, ctx, patternCount, highest, false)) return false;
+        if (!readInstruments(in, ctx)) return false;
+    }
 
     song.framesLeft = 0;
     song.tick = 0;
     song.extraTicks = 0;
     ctx.nextJump = NextJump{0, 0}.Pack();
-
-    // A file cut in a sample's data, before an instrument or inside its
-    // headers keeps the instruments it holds whole; the cut one and those
-    // after it stay empty. Their size is unknown.
-    for (int i = 0; i < song.instrumentCount; ++i) {
-        if (in.Cut() || in.Left() == 0) {
-            in.Needed(MIN_INSTRUMENT_HEADER, 0);
-            in.LoseTrack();
-            break;
-        }
-        const InstrumentRead read = readInstrument(in, ctx, ctx.instruments[i]);
-        if (read == InstrumentRead::Unplayable) return false;
-        if (read == InstrumentRead::Cut) {
-            ctx.instruments[i] = XmInstrument{};
-            in.LoseTrack();
-            break;
-        }
-    }
     ctx.missingBytes = in.Missing();
     ctx.missingExact = in.Exact();
     return true;
@@ -436,13 +607,16 @@ bool load(Context& ctx, Reader& in) {
 
 bool loadModule(Context& ctx, ModuleSource& source) {
     unloadModule(ctx);
-    if (!source.Open()) return false;
+    ctx.loadError.clear();
+    if (!source.Open()) return refuse(ctx, "the module's bytes cannot be read");
     ctx.arena.SetLimit(moduleMemoryLimit(source.Size()));
     Reader in(source);
     const bool ok = load(ctx, in);
     source.Close();
     if (!ok) {
+        const std::string why = std::move(ctx.loadError);
         unloadModule(ctx);
+        ctx.loadError = why;
         return false;
     }
     ctx.loaded = true;

@@ -14,6 +14,8 @@ class ModuleSource;
 struct Context;
 
 constexpr int MAX_CHANNELS = 64;
+// The samples an instrument's key map can reach; further sample headers of an
+// instrument are skipped with their data.
 constexpr int MAX_SAMPLES_PER_INSTRUMENT = 16;
 constexpr int ENVELOPE_POINTS = 12;
 constexpr int KEY_COUNT = 96;
@@ -38,6 +40,7 @@ public:
     void Release();
     // Sets the most the blocks may take together (ARENA_LIMIT at first).
     void SetLimit(size_t bytes) { limit = bytes; }
+    size_t Limit() const { return limit; }
     size_t Used() const { return used; }
     // The most the blocks have taken together at any time.
     size_t Peak() const { return peak; }
@@ -116,7 +119,8 @@ struct XmInstrument {
 
 // Loads an XM module from `source` into `ctx` (module, song header, empty
 // channel and voice records, song state at order 0, row 0). On failure the
-// context holds no module. Opens and closes the source. Controlling thread.
+// context holds no module and ctx.loadError says why. Opens and closes the
+// source. Controlling thread.
 bool loadModule(Context& ctx, ModuleSource& source);
 
 }  // namespace xm

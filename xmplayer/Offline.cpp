@@ -18,6 +18,7 @@ OfflinePlayer::~OfflinePlayer() = default;
 bool OfflinePlayer::LoadFile(const char* path, uint32_t loadFlags) {
     FileCheck check;
     std::FILE* f = openRegularStream(path, false, OFFLINE_MAX_FILE_BYTES, check);
+    ctx->loadError = "the file cannot be read";
     if (!f) return false;
     std::vector<uint8_t> data(static_cast<size_t>(check.size));
     const bool ok = std::fread(data.data(), 1, data.size(), f) == data.size();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "xmplayer/Replayer.h"
 
@@ -42,6 +43,9 @@ public:
     // True once the song has ended (stop at end or loop point).
     bool Ended() const { return ctx->ended.load() != 0; }
     bool Loaded() const { return ctx->loaded; }
+    // Why the last load of a file that could be read failed, in a person's
+    // words; empty after a success.
+    const std::string& LoadError() const { return ctx->loadError; }
 
     Context& State() { return *ctx; }
     const Context& State() const { return *ctx; }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "xmplayer/Module.h"
 
@@ -165,6 +166,9 @@ struct Context {
     // False when the file ends before headers that size later parts: the
     // count is then only what is known to be missing.
     bool missingExact = true;
+    // Why the last load failed, in a person's words (which header, what value,
+    // what the player accepts); empty after a load that succeeded.
+    std::string loadError;
 
     SongState song{};
     // Where the next row comes from (see NextJump); xmSetOrder writes it too,

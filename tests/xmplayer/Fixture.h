@@ -41,6 +41,47 @@ inline xmw::Module song(int channels = 1, int rows = 16) {
     return m;
 }
 
+// Music that shows how a module is laid out in its file: two channels, two
+// 16-row patterns, an instrument whose key map reaches all its 16 samples
+// (8- and 16-bit, looped and not, of different lengths), a second instrument
+// after it and an instrument without samples.
+inline xmw::Module layoutSong() {
+    xmw::Module m;
+    m.title = "layouts";
+    m.channels = 2;
+    m.speed = 3;
+    m.order = {0, 1, 0};
+    m.patterns.resize(2);
+    xmw::Instrument many;
+    for (int k = 0; k < 16; ++k) {
+        xmw::Sample s;
+        s.is16Bit = k % 3 == 1;
+        for (int i = 0; i < 24 + 5 * k; ++i) {
+            const int v = (i * (7 + k)) % 97 - 48;
+            s.data.push_back(static_cast<int16_t>(s.is16Bit ? v * 301 : v));
+        }
+        s.loop = k % 4 == 3 ? xmw::LOOP_NONE : k % 4 == 2 ? xmw::LOOP_PINGPONG : xmw::LOOP_FORWARD;
+        s.loopStart = static_cast<uint32_t>(k);
+        s.loopLength = s.loop == xmw::LOOP_NONE ? 0 : static_cast<uint32_t>(s.data.size()) - k;
+        s.volume = static_cast<uint8_t>(40 + k);
+        s.relativeNote = static_cast<int8_t>(k - 8);
+        many.samples.push_back(s);
+    }
+    for (int n = 0; n < 96; ++n) many.sampleMap[n] = static_cast<uint8_t>(n % 16);
+    xmw::Instrument second = instrument(dcSample(300, -6000));
+    second.samples[0].data[10] = 9000;
+    m.instruments = {many, second, xmw::Instrument{}};
+    for (int p = 0; p < 2; ++p) {
+        for (int r = 0; r < 16; ++r) {
+            const uint8_t note = static_cast<uint8_t>(37 + r + 16 * p);
+            m.patterns[p].cell(r, 0, 2) = {note, 1, 0, 0, 0};
+            if (r % 4 == p)
+                m.patterns[p].cell(r, 1, 2) = {static_cast<uint8_t>(49 + r), 2, 0, 0, 0};
+        }
+    }
+    return m;
+}
+
 inline xmw::Cell& cell(xmw::Module& m, int row, int channel = 0, int pattern = 0) {
     return m.patterns[pattern].cell(row, channel, m.channels);
 }

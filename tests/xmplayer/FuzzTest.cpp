@@ -38,6 +38,14 @@ std::vector<std::vector<uint8_t>> seeds() {
         fx::cell(m, r, r % 3) = {static_cast<uint8_t>(40 + r), static_cast<uint8_t>(1 + r % 2),
                                  0x40, static_cast<uint8_t>(r), 0x11};
     out.push_back(xmw::writeXm(m));
+    // The other layouts players accept: unreachable samples, long pattern
+    // headers, the older layout with its sample data at the end.
+    xmw::Module layouts = fx::layoutSong();
+    layouts.instruments[0].samples.resize(20, fx::dcSample(30, 500));
+    layouts.patternHeaderBytes = 40;
+    out.push_back(xmw::writeXm(layouts));
+    layouts.version = 0x0102;
+    out.push_back(xmw::writeXm(layouts));
     return out;
 }
 
@@ -103,6 +111,7 @@ TEST(LoaderFuzz, VariantsLoadIntoAPlayableModuleOrFailCleanly) {
             if (!fx::load(p, b, rng() % 2 ? uint32_t{XM_STOP_AT_END} : 0u)) {
                 ++refused;
                 EXPECT_FALSE(p.Loaded());
+                EXPECT_FALSE(p.LoadError().empty()) << "a refusal names its reason";
                 continue;
             }
             ++loaded;

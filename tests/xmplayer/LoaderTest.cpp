@@ -2,6 +2,8 @@
 // decoding with guard values, instrument fields, and the failure list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -278,15 +280,17 @@ TEST(Loader, ShortInstrumentHeaderWithoutSamplesAtTheEnd) {
     EXPECT_EQ(p.State().instruments[1].samples[0], nullptr);
 }
 
-// Each case patches a valid module into one the loader must refuse.
+// Each case patches a valid module into one the loader must refuse, and says
+// the reason the loader must give ("{size}" stands for the file's size).
 struct FailureCase {
     const char* name;
     void (*patch)(std::vector<uint8_t>&);
+    std::string says;
 };
 
 class LoadFailure : public ::testing::TestWithParam<FailureCase> {};
 
-TEST_P(LoadFailure, IsRefusedAndLeavesNothingLoaded) {
+TEST_P(LoadFailure, IsRefusedWithItsReasonAndLeavesNothingLoaded) {
     xmw::Module m = fx::song(2, 4);
     fx::cell(m, 0) = {49, 1, 0, 0, 0};
     std::vector<uint8_t> b = xmw::writeXm(m);
@@ -297,31 +301,180 @@ TEST_P(LoadFailure, IsRefusedAndLeavesNothingLoaded) {
     EXPECT_EQ(p.State().title[0], 0);
     int16_t out[64];
     EXPECT_EQ(p.Render(out, 32), 0u);
+    std::string says = GetParam().says;
+    if (const size_t at = says.find("{size}"); at != std::string::npos)
+        says.replace(at, 6, std::to_string(b.size()));
+    EXPECT_EQ(p.LoadError(), says);
+}
+
+// A module of the older layout (version 1.02) with two patterns.
+std::vector<uint8_t> oldLayoutModule() {
+    xmw::Module m = fx::song(2, 4);
+    m.patterns.resize(2, m.patterns[0]);
+    m.version = 0x0102;
+    return xmw::writeXm(m);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Loader, LoadFailure,
     ::testing::Values(
-        FailureCase{"noPatterns", [](auto& b) { fx::put16(b, 70, 0); }},
-        FailureCase{"songLength0", [](auto& b) { fx::put16(b, 64, 0); }},
-        FailureCase{"songLength257", [](auto& b) { fx::put16(b, 64, 257); }},
-        FailureCase{"channels0", [](auto& b) { fx::put16(b, 68, 0x100); }},
-        FailureCase{"channels65", [](auto& b) { fx::put16(b, 68, 65); }},
-        FailureCase{"headerSizeBeyondFile", [](auto& b) { fx::put32(b, 60, 0x7FFFFFFF); }},
-        FailureCase{"rows0WithData", [](auto& b) { fx::put16(b, fx::firstPattern(b) + 5, 0); }},
-        FailureCase{"rows257WithData", [](auto& b) { fx::put16(b, fx::firstPattern(b) + 5, 257); }},
-        FailureCase{"seventeenSamples", [](auto& b) { b[fx::instrumentOffset(b) + 27] = 17; }},
+        FailureCase{"noPatterns", [](auto& b) { fx::put16(b, 70, 0); },
+                    "the song header says it stores no patterns; the player needs one or more"},
+        FailureCase{"songLength0", [](auto& b) { fx::put16(b, 64, 0); },
+                    "the song header says the song is 0 orders long; the player plays songs of 1 "
+                    "to 256 orders"},
+        FailureCase{"songLength257", [](auto& b) { fx::put16(b, 64, 257); },
+                    "the song header says the song is 257 orders long; the player plays songs of "
+                    "1 to 256 orders"},
+        FailureCase{"channels0", [](auto& b) { fx::put16(b, 68, 0x100); },
+                    "the song header says the module has 0 channels; the player plays 1 to 64"},
+        FailureCase{"channels65", [](auto& b) { fx::put16(b, 68, 65); },
+                    "the song header says the module has 65 channels; the player plays 1 to 64"},
+        FailureCase{"headerSizeBeyondFile", [](auto& b) { fx::put32(b, 60, 0x7FFFFFFF); },
+                    "the song header says it is 2147483647 bytes long, past the end of the file "
+                    "({size} bytes)"},
+        FailureCase{"rows0WithData", [](auto& b) { fx::put16(b, fx::firstPattern(b) + 5, 0); },
+                    "pattern 0 has 0 rows; the player plays patterns of 1 to 256 rows"},
+        FailureCase{"rows257WithData", [](auto& b) { fx::put16(b, fx::firstPattern(b) + 5, 257); },
+                    "pattern 0 has 257 rows; the player plays patterns of 1 to 256 rows"},
+        FailureCase{"patternHeader5", [](auto& b) { fx::put32(b, fx::firstPattern(b), 5); },
+                    "the header of pattern 0 says it is 5 bytes long; the player needs at least 9 "
+                    "(its length, packing type, row count and data size)"},
+        FailureCase{"patternHeader8", [](auto& b) { fx::put32(b, fx::firstPattern(b), 8); },
+                    "the header of pattern 0 says it is 8 bytes long; the player needs at least 9 "
+                    "(its length, packing type, row count and data size)"},
+        FailureCase{"patternHeaderBeyondFile",
+                    [](auto& b) { fx::put32(b, fx::firstPattern(b), 0x7FFFFFFF); },
+                    "the header of pattern 0 says it is 2147483647 bytes long, past the end of "
+                    "the file"},
+        FailureCase{"oldLayoutPatternHeader7",
+                    [](auto& b) {
+                        b = oldLayoutModule();
+                        fx::put32(b, 336 + 243 + 40, 7);  // after the instrument's headers
+                    },
+                    "the header of pattern 0 says it is 7 bytes long; the player needs at least 8 "
+                    "(its length, packing type, row count and data size)"},
         FailureCase{"sampleHeader41",
-                    [](auto& b) { fx::put32(b, fx::instrumentOffset(b) + 29, 41); }},
+                    [](auto& b) { fx::put32(b, fx::instrumentOffset(b) + 29, 41); },
+                    "instrument 1 says its sample headers are 41 bytes each; the player reads "
+                    "sample headers of at most 40 bytes"},
         FailureCase{"instrumentHeader28",
-                    [](auto& b) { fx::put32(b, fx::instrumentOffset(b), 28); }},
+                    [](auto& b) { fx::put32(b, fx::instrumentOffset(b), 28); },
+                    "the header of instrument 1 says it is 28 bytes long; the player needs at "
+                    "least 29 (its size, name, type, sample count and sample header size)"},
         FailureCase{"sampleOf4194304",
-                    [](auto& b) { fx::put32(b, fx::sampleHeader(b), 2 * 4194304); }},
+                    [](auto& b) { fx::put32(b, fx::sampleHeader(b), 2 * 4194304); },
+                    "sample 1 of instrument 1 is 4194304 samples long; the player plays samples "
+                    "of fewer than 4194304"},
         FailureCase{"sampleLengthWraps",
-                    [](auto& b) { fx::put32(b, fx::sampleHeader(b), 0xFFFFFFFF); }},
-        FailureCase{"endsInSongHeader", [](auto& b) { b.resize(300); }},
-        FailureCase{"empty", [](auto& b) { b.clear(); }}),
+                    [](auto& b) { fx::put32(b, fx::sampleHeader(b), 0xFFFFFFFF); },
+                    "sample 1 of instrument 1 is 2147483647 samples long; the player plays "
+                    "samples of fewer than 4194304"},
+        FailureCase{"endsInPatternHeader", [](auto& b) { b.resize(fx::firstPattern(b) + 5); },
+                    "the file ends inside the header of pattern 0 of 1"},
+        FailureCase{"endsInAPatternOthersFollow",
+                    [](auto& b) {
+                        xmw::Module m = fx::song(2, 4);
+                        m.patterns.resize(3, m.patterns[0]);
+                        b = xmw::writeXm(m);
+                        b.resize(fx::firstPattern(b) + 12);
+                    },
+                    "the file ends inside the data of pattern 0, while 2 more patterns should "
+                    "follow"},
+        FailureCase{"oldLayoutEndsBeforeThePatterns",
+                    [](auto& b) {
+                        b = oldLayoutModule();
+                        b.resize(336 + 100);
+                    },
+                    "the file ends inside the headers of instrument 1 of 1, before the patterns"},
+        FailureCase{"endsInSongHeader", [](auto& b) { b.resize(300); },
+                    "the file ends inside the 336-byte song header (it has 300 bytes)"},
+        FailureCase{"empty", [](auto& b) { b.clear(); },
+                    "the file ends inside the 336-byte song header (it has 0 bytes)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Layouts ---------------------------------------------------------------
+
+// Each case writes the music of fx::layoutSong() in another layout that
+// players accept: it must play sample for sample as in today's layout.
+struct LayoutCase {
+    const char* name;
+    void (*change)(xmw::Module&);
+};
+
+// Samples past the 16 an instrument's key map can reach: mostly empty, as
+// other trackers leave them, with data of both widths among them.
+void addUnreachableSamples(xmw::Module& m, int count) {
+    for (int k = 0; k < count; ++k) {
+        xmw::Sample s;
+        if (k % 3 == 0) s = fx::dcSample(50 + k, 20000);
+        if (k % 3 == 1) s.data.assign(33 + k, 99);  // 8-bit, odd length
+        m.instruments[0].samples.push_back(s);
+    }
+}
+
+class Layout : public ::testing::TestWithParam<LayoutCase> {};
+
+std::vector<int16_t> renderWhole(const std::vector<uint8_t>& bytes) {
+    xm::OfflinePlayer p;
+    EXPECT_TRUE(fx::load(p, bytes, XM_STOP_AT_END)) << p.LoadError();
+    EXPECT_EQ(p.State().missingBytes, 0u);
+    std::vector<int16_t> out(2 * 200000);
+    out.resize(2 * size_t{p.Render(out.data(), 200000)});
+    return out;
+}
+
+TEST_P(Layout, PlaysAsTodaysLayoutSampleForSample) {
+    const std::vector<uint8_t> today = xmw::writeXm(fx::layoutSong());
+    xmw::Module m = fx::layoutSong();
+    GetParam().change(m);
+    const std::vector<uint8_t> other = xmw::writeXm(m);
+    ASSERT_NE(other, today);
+    const std::vector<int16_t> want = renderWhole(today);
+    ASSERT_GT(want.size(), 2u * 48000);
+    ASSERT_TRUE(std::any_of(want.begin(), want.end(), [](int16_t v) { return v != 0; }));
+    const std::vector<int16_t> got = renderWhole(other);
+    ASSERT_EQ(got.size(), want.size());
+    const auto diff = std::mismatch(got.begin(), got.end(), want.begin());
+    EXPECT_TRUE(diff.first == got.end())
+        << "first differing frame: " << (diff.first - got.begin()) / 2;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loader, Layout,
+    ::testing::Values(
+        LayoutCase{"seventeenSamples", [](xmw::Module& m) { addUnreachableSamples(m, 1); }},
+        LayoutCase{"twentyThreeSamples", [](xmw::Module& m) { addUnreachableSamples(m, 7); }},
+        LayoutCase{"patternHeaderOf272Bytes", [](xmw::Module& m) { m.patternHeaderBytes = 272; }},
+        LayoutCase{"version102", [](xmw::Module& m) { m.version = 0x0102; }},
+        LayoutCase{"version103", [](xmw::Module& m) { m.version = 0x0103; }},
+        LayoutCase{"version102WithTwentyThreeSamples",
+                   [](xmw::Module& m) {
+                       m.version = 0x0102;
+                       addUnreachableSamples(m, 7);
+                   }},
+        LayoutCase{"version102PatternHeaderOf20Bytes",
+                   [](xmw::Module& m) {
+                       m.version = 0x0102;
+                       m.patternHeaderBytes = 20;
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The older layout keeps its sample data at the end: a file cut there plays
+// the patterns and what sample data it holds, and says how much is missing.
+TEST(Loader, OldLayoutCutInItsSampleDataPlays) {
+    xmw::Module m = fx::layoutSong();
+    m.version = 0x0102;
+    std::vector<uint8_t> b = xmw::writeXm(m);
+    b.resize(b.size() - 100);
+    xm::OfflinePlayer p;
+    ASSERT_TRUE(fx::load(p, b)) << p.LoadError();
+    EXPECT_EQ(p.State().missingBytes, 100u);
+    EXPECT_TRUE(p.State().missingExact);
+    EXPECT_EQ(p.State().patterns[1].cells[2 * 15].note, 37 + 15 + 16);
+    int16_t out[2 * 512];
+    EXPECT_EQ(p.Render(out, 512), 512u);
+}
 
 // ---- Files cut short -------------------------------------------------------
 
@@ -550,7 +703,14 @@ TEST(Loader, MemoryStaysBoundedByTheFileSize) {
     }
     for (const auto& b : {patterns, samples}) {
         xm::OfflinePlayer p;
-        fx::load(p, b);
+        if (!fx::load(p, b)) {
+            char says[128];
+            std::snprintf(says, sizeof says,
+                          "it needs more memory than the %.1f MiB the player allows a file of its "
+                          "size",
+                          (64.0 * (1 << 20) + 16.0 * b.size()) / (1 << 20));
+            EXPECT_EQ(p.LoadError(), says);
+        }
         EXPECT_LE(p.State().arena.Peak(), (size_t{64} << 20) + 16 * b.size()) << b.size();
     }
 }

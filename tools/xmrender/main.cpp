@@ -106,8 +106,9 @@ std::vector<uint8_t> wavHeader(uint32_t frames) {
 }
 
 // Why `path` (`size` bytes) did not load: too large, not an XM module, cut
-// inside its header, or a module this player cannot play.
-std::string whyNotLoaded(const char* path, uint64_t size) {
+// inside its header, or a module this player cannot play and the loader's
+// reason (`reason`).
+std::string whyNotLoaded(const char* path, uint64_t size, const std::string& reason) {
     const std::string name(path);
     if (size > xm::OFFLINE_MAX_FILE_BYTES) {
         return name + " is " + std::to_string(size) + " bytes, larger than the " +
@@ -130,7 +131,8 @@ std::string whyNotLoaded(const char* path, uint64_t size) {
     if (size < XM_SONG_HEADER_BYTES || size < headerEnd) {
         return name + " is an XM module cut inside its header (" + std::to_string(size) + " bytes)";
     }
-    return name + " is an XM module this player cannot play";
+    if (reason.empty()) return name + " is an XM module this player cannot play";
+    return name + " is an XM module this player cannot play: " + reason;
 }
 
 bool load(xm::OfflinePlayer& player, const char* path, uint32_t flags, std::string& error) {
@@ -143,7 +145,7 @@ bool load(xm::OfflinePlayer& player, const char* path, uint32_t flags, std::stri
     }
     closeFileDescriptor(descriptor);
     if (!player.LoadFile(path, flags)) {
-        error = whyNotLoaded(path, check.size);
+        error = whyNotLoaded(path, check.size, player.LoadError());
         return false;
     }
     return true;

@@ -190,6 +190,10 @@ TEST_F(XmRender, CarelessUseGetsTheRealReasonOrWorks) {
     };
     const std::string notXm = write("song.xm", "RIFF....WAVEfmt this is a wave file, not a module");
     const std::string cutHeader = write("cut.xm", whole.substr(0, 200));
+    // A module whose one pattern header says it is 5 bytes long.
+    std::string shortPatternHeader = whole;
+    shortPatternHeader[336] = 5;
+    const std::string refused = write("refused.xm", shortPatternHeader);
     // A real module with padding after it, past the 256 MiB the player loads.
     const std::string padded = write("padded.xm", whole);
     fs::resize_file(padded, (uint64_t{256} << 20) + 1);
@@ -216,7 +220,12 @@ TEST_F(XmRender, CarelessUseGetsTheRealReasonOrWorks) {
         {"--info " + notXm, 1,
          "is not an XM module (it does not begin with \"Extended Module: \")"},
         {"--info " + cutHeader, 1, "is an XM module cut inside its header (200 bytes)"},
-        {"--info " + padded, 1, "is 268435457 bytes, larger than the 256 MiB (268435456 bytes) this player loads"},
+        {"--info " + refused, 1,
+         refused + " is an XM module this player cannot play: the header of pattern 0 says it "
+                   "is 5 bytes long; the player needs at least 9 (its length, packing type, row "
+                   "count and data size)\n"},
+        {"--info " + padded, 1,
+         "is 268435457 bytes, larger than the 256 MiB (268435456 bytes) this player loads"},
         {notXm + " " + (dir / "o.wav").string(), 1, "is not an XM module"},
         {"--info " + (dir / "endless.xm").string(), 0,
          "length: 3600.000 s or more (measured up to this one-hour cap; the song goes on)\n"},
