@@ -15,6 +15,7 @@ constexpr int32_t MAX_VOLUME_PRODUCT = 255 * 64 * 64;
 constexpr uint32_t AMIGA_CLOCK = 14317456;  // 8,363 x 1,712
 constexpr uint32_t SILENT_FREQUENCY = 40;
 constexpr int32_t LINEAR_MIDDLE_C = 4608;
+constexpr uint8_t VOLUME_TONE_PORTAMENTO = 0xF0;  // volume column Fy
 
 const int16_t kEmptyData[8] = {};
 
@@ -187,7 +188,10 @@ void processRow(Context& ctx) {
     for (int k = 0; k < s.channels; ++k) {
         XmChannel& ch = ctx.channels[k];
         const XmCell& cell = row[k];
-        const bool tonePortamento = cell.effect == 3 || cell.effect == 5;
+        // A tone portamento (3xx, 5xy, or Fy in the volume column) slides to
+        // the row's note: the channel keeps its note, instrument and period.
+        const bool tonePortamento =
+            cell.effect == 3 || cell.effect == 5 || cell.volume >= VOLUME_TONE_PORTAMENTO;
         const bool hasNote = cell.note >= 1 && cell.note <= 96;
         if (!tonePortamento) {
             if (cell.instrument) ch.instrument = cell.instrument - 1;

@@ -2,6 +2,7 @@
 // and the channel or song state the command must leave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "tests/xmplayer/Fixture.h"
@@ -403,6 +404,85 @@ TEST(Effects, RetriggerAndTremorWrapAtThe32BitLimits) {
         EXPECT_EQ(c.volume, t.wantVolume) << int{t.effect} << " " << int{t.param};
         EXPECT_EQ(c.volumeOffset, t.wantOffset) << int{t.effect} << " " << int{t.param};
     }
+}
+
+// ---- Tone portamento in the volume column ---------------------------------
+
+// One channel, linear table, speed 6, a looped single-cycle instrument.
+xmw::Module singleCycleSong() {
+    xmw::Module m = fx::song(1, 8);
+    xmw::Sample cycle = fx::dcSample(32);
+    for (int i = 0; i < 32; ++i) cycle.data[i] = static_cast<int16_t>((i < 16 ? i : 32 - i) * 1500);
+    m.instruments[0].samples[0] = cycle;
+    return m;
+}
+
+// Fy slides toward the row's note by 4 x 16 x y period units a tick (F1: one
+// semitone a tick, as xmp and openmpt123 play it), F0 with the speed in
+// memory, and the note is never triggered again.
+TEST(VolumeColumnTonePortamento, SlidesTowardTheNoteWithoutTrigger) {
+    xmw::Module m = singleCycleSong();
+    fx::cell(m, 0) = {C4, 1, 0, 0, 0};
+    fx::cell(m, 1) = {C4 + 12, 0, 0xF1, 0, 0};
+    fx::cell(m, 2) = {C4, 0, 0xF0, 0, 0};
+    xm::OfflinePlayer p;
+    ASSERT_TRUE(fx::load(p, m));
+    xm::Context& c = p.State();
+    fx::ticks(c, 6);
+    const xm::XmVoice* voice = c.channels[0].voice;
+    ASSERT_NE(voice->sample, nullptr);
+    // Period after each tick of rows 1 and 2: C-4 is 4,608, C-5 3,840.
+    const int32_t want[2][6] = {{4608, 4544, 4480, 4416, 4352, 4288},
+                                {4288, 4352, 4416, 4480, 4544, 4608}};
+    for (int row = 1; row <= 2; ++row) {
+        for (int tick = 0; tick < 6; ++tick) {
+            fx::ticks(c, 1);
+            const xm::XmChannel& ch = c.channels[0];
+            EXPECT_EQ(ch.period, want[row - 1][tick]) << "row " << row << " tick " << tick;
+            EXPECT_FALSE(ch.flags & xm::UPDATE_TRIGGER) << "row " << row << " tick " << tick;
+            EXPECT_EQ(ch.voice, voice) << "row " << row << " tick " << tick;
+        }
+    }
+}
+
+// A row with Fy is a tone portamento row as one with 3xx (xx = 16 y) is: the
+// same note, instrument and memory handling, the same sound.
+TEST(VolumeColumnTonePortamento, PlaysAsTheEffectColumnsTonePortamento) {
+    struct Step {
+        uint8_t note, instrument, y;  // y 0: the speed in memory
+        bool effectColumnInBoth;      // 3xx in both songs (sets the shared memory)
+    };
+    const Step steps[] = {
+        {C4, 1, 0, false},     {C4 + 12, 0, 2, false}, {0, 0, 0, false},      {C4 - 5, 1, 4, false},
+        {C4 + 7, 2, 0, false}, {C4, 0, 1, true},       {C4 + 9, 0, 0, false}, {97, 0, 3, false},
+    };
+    xmw::Module volumeColumn = singleCycleSong();
+    volumeColumn.instruments.push_back(fx::instrument(fx::dcSample(64, -3000)));
+    xmw::Module effectColumn = volumeColumn;
+    for (int r = 0; r < 8; ++r) {
+        const Step& s = steps[r];
+        const uint8_t speed = static_cast<uint8_t>(16 * s.y);
+        if (r == 0) {
+            fx::cell(volumeColumn, r) = fx::cell(effectColumn, r) = {s.note, s.instrument, 0, 0, 0};
+        } else if (s.effectColumnInBoth) {
+            fx::cell(volumeColumn, r) =
+                fx::cell(effectColumn, r) = {s.note, s.instrument, 0, 3, speed};
+        } else {
+            fx::cell(volumeColumn, r) = {s.note, s.instrument, static_cast<uint8_t>(0xF0 | s.y), 0,
+                                         0};
+            fx::cell(effectColumn, r) = {s.note, s.instrument, 0, 3, speed};
+        }
+    }
+    std::vector<int16_t> out[2];
+    const xmw::Module* songs[2] = {&volumeColumn, &effectColumn};
+    for (int k = 0; k < 2; ++k) {
+        xm::OfflinePlayer p;
+        ASSERT_TRUE(fx::load(p, *songs[k], XM_STOP_AT_END));
+        out[k].resize(2 * 8 * 6 * 960);
+        ASSERT_EQ(p.Render(out[k].data(), 8 * 6 * 960), 8u * 6 * 960);
+    }
+    EXPECT_TRUE(out[0] == out[1]);
+    EXPECT_TRUE(std::any_of(out[0].begin(), out[0].end(), [](int16_t v) { return v != 0; }));
 }
 
 }  // namespace
