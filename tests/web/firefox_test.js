@@ -99,9 +99,12 @@ const cases = {
     capture.stderr.on('data', (chunk) => { captureErrors += chunk; });
     const captured = new Promise((resolve) => capture.on('close', resolve));
 
-    const {browser, page, errors} = await launch(puppeteer, process.env);
     const shot = path.join(work, 'firefox.png');
+    let browser;
     try {
+      const launched = await launch(puppeteer, process.env);
+      browser = launched.browser;
+      const {page, errors} = launched;
       const began = Date.now();
       await page.goto(fileUrl(pagePath, `fixed=${FPS}&stop=${MOMENT_MS}`));
       await waitForState(page, 'ready', 30000);
@@ -124,8 +127,11 @@ const cases = {
       const again = await page.$('#again');
       if (!again || !(await again.isVisible())) fail('no "play again" after the end');
       if (errors.length) fail(`console errors: ${errors.join('\n')}`);
+    } catch (error) {
+      capture.kill();
+      throw error;
     } finally {
-      await browser.close();
+      if (browser) await browser.close();
     }
     const status = await captured;
     if (status !== 0) fail(`the native capture failed (status ${status}):\n${captureErrors}`);
