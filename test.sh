@@ -19,6 +19,8 @@ timed() {
 timed "Installing what is missing" ./scripts/deps.sh
 timed "The sanitizer build" ./scripts/build.sh asan
 timed "The web build" ./scripts/build.sh web
+# puppeteer-core for the Firefox tests, as locked in tests/web (npm registry).
+timed "The browser tests' npm packages" ./scripts/npm.sh build/npm
 timed "The fuzz build" ./scripts/build.sh fuzz
 # The real XM modules some tests play; without them those tests are skipped.
 timed "Fetching the XM corpus" ./scripts/corpus.sh build/xm-corpus

@@ -2,6 +2,8 @@
 // the frame loop with the clock and its cues, and shutdown.
 #include "demo/Demo.h"
 
+#include <cstdlib>
+
 #include "engine/Base.h"
 #include "engine/Config.h"
 #include "engine/Log.h"
@@ -73,6 +75,7 @@ bool demoSetup(Demo& demo, MusicPlayer music) {
     demo.text.renderer->SetLight(1, &demo.light);
 
     demoResetScene(demo);
+    demo.clockLogAtMs = std::getenv("DIVIZEV_LOG_CLOCK") != nullptr ? 0 : -1;
     return true;
 }
 
@@ -129,6 +132,12 @@ void demoAdvance(Demo& demo) {
     }
 
     updateScene(demo);
+
+    if (demo.clockLogAtMs >= 0 && demo.t >= demo.clockLogAtMs) {
+        logMessage("Clock: show %d ms, music heard %u frames at 48 kHz\n", demo.t,
+                   xmGetPlayedFrames());
+        demo.clockLogAtMs = demo.t - demo.t % 1000 + 1000;
+    }
 }
 
 void demoLoop(Demo& demo) {

@@ -78,6 +78,10 @@ struct Demo {
     float sceneStart = 0.0f;  // ms
     int32_t pagesStart = 0;   // ms
     int32_t t = 0;            // elapsed ms of the current frame
+    // With DIVIZEV_LOG_CLOCK set in the environment, a log line each second
+    // of show time gives the show clock and the music's position heard (for
+    // measuring how the two drift apart); the next such moment, -1 when off.
+    int32_t clockLogAtMs = -1;
     float sceneCos = 0.0f;
     float clockCos = 0.0f;
 };

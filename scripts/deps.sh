@@ -30,7 +30,13 @@ PACKAGES=(
   # the web page (emscripten with its node tools) and its tests in headless
   # Chromium with software WebGL
   emscripten nodejs chromium chromium-driver python3-selenium
+  # the page in Firefox (on Xvfb, driven by puppeteer-core from npm: scripts/npm.sh)
+  # and in WebKitGTK's MiniBrowser (selenium), with a PulseAudio null sink as
+  # their sound device
+  firefox-esr webkit2gtk-driver pulseaudio
 )
+# npm comes with some builds of nodejs; Debian packages it on its own.
+command -v npm >/dev/null || PACKAGES+=(npm)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -19,10 +19,13 @@ std::atomic<int> OutputThread::runningCount{0};
 namespace {
 std::atomic<bool> priorityRefusalReported{false};
 
-// The segment the device is playing, from its byte count. The count's wrap at
+// The segment the device is playing, from its byte count, which it also
+// keeps in the context for xmGetPlayedFrames. The count's wrap at
 // 2^32 keeps this right: 2^32 is a multiple of the buffer size.
-uint32_t segmentPlaying(const LoopDevice& device) {
-    return (device.PlayedBytes() / SEGMENT_BYTES) % SEGMENT_COUNT;
+uint32_t segmentPlaying(const LoopDevice& device, Context& ctx) {
+    const uint32_t played = device.PlayedBytes();
+    ctx.playedBytes.store(played);
+    return (played / SEGMENT_BYTES) % SEGMENT_COUNT;
 }
 
 // Names the calling thread (for profilers and the benchmark) and raises it to
@@ -93,12 +96,12 @@ void OutputThread::Run() {
                      refused);
     }
     int16_t slot[SEGMENT_FRAMES * 2];
-    uint32_t playing = segmentPlaying(*device);
+    uint32_t playing = segmentPlaying(*device, *ctx);
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
         if (stopRequest.load()) break;
         if (ctx->writeIndex == playing) {
-            playing = segmentPlaying(*device);
+            playing = segmentPlaying(*device, *ctx);
             continue;
         }
         if (!outputNextSegment(*ctx, *device, slot)) {

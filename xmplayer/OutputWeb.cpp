@@ -11,8 +11,10 @@ std::atomic<int> OutputThread::runningCount{0};
 namespace {
 OutputThread* pumped = nullptr;  // the one started output, or null
 
-uint32_t segmentPlaying(const LoopDevice& device) {
-    return (device.PlayedBytes() / SEGMENT_BYTES) % SEGMENT_COUNT;
+uint32_t segmentPlaying(const LoopDevice& device, Context& ctx) {
+    const uint32_t played = device.PlayedBytes();
+    ctx.playedBytes.store(played);
+    return (played / SEGMENT_BYTES) % SEGMENT_COUNT;
 }
 }  // namespace
 
@@ -21,7 +23,7 @@ bool OutputThread::Start(Context& context, LoopDevice& loopDevice, void (*onSong
     ctx = &context;
     device = &loopDevice;
     songEnded = onSongEnd;
-    playing = segmentPlaying(loopDevice);
+    playing = segmentPlaying(loopDevice, context);
     running = true;
     runningCount.fetch_add(1);
     pumped = this;
@@ -47,7 +49,7 @@ void OutputThread::Pump() {
     int16_t slot[SEGMENT_FRAMES * 2];
     while (running) {
         if (ctx->writeIndex == playing) {
-            const uint32_t now = segmentPlaying(*device);
+            const uint32_t now = segmentPlaying(*device, *ctx);
             if (now == playing) return;
             playing = now;
             continue;

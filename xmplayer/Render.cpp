@@ -30,6 +30,7 @@ void unloadModule(Context& ctx) {
     ctx.writeIndex = 0;
     ctx.readIndex = 0;
     ctx.playedTime = 0;
+    ctx.playedBytes = 0;
     for (PositionRecord& r : ctx.records) {
         r.levels = 0;
         r.position = 0;

@@ -183,6 +183,9 @@ struct Context {
     uint32_t writeIndex = 0;
     std::atomic<uint32_t> readIndex{0};
     std::atomic<uint32_t> playedTime{0};  // milliseconds
+    // The device's count of bytes played as the output last read it (at
+    // most a poll old): the position of the music being heard.
+    std::atomic<uint32_t> playedBytes{0};
     PositionRecord records[SEGMENT_COUNT];
     std::atomic<uint8_t> paused{0};
     std::atomic<uint8_t> stopAtEnd{0};

@@ -151,6 +151,10 @@ uint32_t xmGetTime() {
     return player.playedTime.load();
 }
 
+uint32_t xmGetPlayedFrames() {
+    return player.playedBytes.load() / 4;
+}
+
 const char* xmGetTitle() {
     // A copy for the caller, taken word by word from the shared title.
     static char text[TITLE_WORDS * 4];

@@ -29,5 +29,10 @@ uint32_t xmGetLevels();
 uint32_t xmGetPosition();
 // Song time rendered so far, in milliseconds.
 uint32_t xmGetTime();
+// Sample frames (at 48 kHz) the device has played since the song started, as
+// the output last looked (every few milliseconds): the position of the music
+// being heard, on the output's own clock. Counts on modulo 2^30 frames
+// (about 6.2 hours).
+uint32_t xmGetPlayedFrames();
 // Module title; empty before the first load and after a stop.
 const char* xmGetTitle();

@@ -2,7 +2,10 @@
 // request, a window that does not open, and missing assets.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "demo/Demo.h"
 #include "engine/Base.h"
@@ -128,6 +131,50 @@ TEST_F(DemoRun, MusicThatCannotStartIsLoggedOnceAndTheRunGoesOn) {
         logCapture.Count("Error: Can't start the music from " + std::string(MUSIC_FILE) + " \n"),
         1);
     EXPECT_GT(log.Count("Present"), 60) << "frames go on for two seconds after the music cue";
+}
+
+// The clock log, on only when asked for: one line at the first frame of each
+// second of show time, whatever the frame length, and none at all by default.
+TEST_F(DemoRun, ClockLogOnlyWhenAskedForOncePerSecondOfShowTime) {
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "DIVIZEV_LOG_CLOCK set" : "not set");
+        baseResetForTests();
+        log.Clear();
+        logCapture.Clear();
+        platform = new FakePlatform(&log);
+        platform->now = 1000000;
+        platform->timeStep = 7;
+        platform->onPump = [](FakePlatform& p) {
+            if (p.now > 1000000 + 3500) baseRequestQuit();
+        };
+        installFakes(platform, new RecordingRenderer(&log));
+        if (asked) setenv("DIVIZEV_LOG_CLOCK", "1", 1);
+        Run();
+        unsetenv("DIVIZEV_LOG_CLOCK");
+        std::vector<std::string> lines;
+        for (const std::string& message : logCapture.Messages()) {
+            if (message.rfind("Clock:", 0) == 0) lines.push_back(message);
+        }
+        if (!asked) {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        // Frames a few ms apart: one line at the first frame at or past each
+        // whole second. No sound device here, so nothing heard.
+        ASSERT_EQ(lines.size(), 4u);
+        for (size_t second = 0; second < lines.size(); ++second) {
+            int show = -1;
+            unsigned heard = 1;
+            ASSERT_EQ(
+                std::sscanf(lines[second].c_str(),
+                            "Clock: show %d ms, music heard %u frames at 48 kHz", &show, &heard),
+                2)
+                << lines[second];
+            EXPECT_GE(show, static_cast<int>(1000 * second));
+            EXPECT_LT(show, static_cast<int>(1000 * second) + 30);
+            EXPECT_EQ(heard, 0u);
+        }
+    }
 }
 
 TEST_F(DemoRun, StartsUpInOrderAndRunsOnWithoutItsFiles) {

@@ -68,6 +68,7 @@ void expectFullyStopped() {
     EXPECT_EQ(xmGetTime(), 0u);
     EXPECT_EQ(xmGetPosition(), 0u);
     EXPECT_EQ(xmGetLevels(), 0u);
+    EXPECT_EQ(xmGetPlayedFrames(), 0u);
 }
 
 class XmPlayerTest : public ::testing::Test {
@@ -96,6 +97,7 @@ TEST_F(XmPlayerTest, DeviceReceivesExactlyTheOfflineRender) {
     ASSERT_NE(xmPlay(module.c_str(), 0, XM_FILE), 0);
     // About two seconds of the song (the render runs 341 ms ahead).
     ASSERT_TRUE(waitFor([] { return xmGetTime() >= 2300; }));
+    const uint32_t played = xmGetPlayedFrames();
     EXPECT_EQ(xmPlay(nullptr, 0, 0), 0);
 
     std::ifstream file(output, std::ios::binary);
@@ -128,6 +130,10 @@ TEST_F(XmPlayerTest, DeviceReceivesExactlyTheOfflineRender) {
         << "the device got " << heard.size() - start << " bytes of song after " << start
         << " of silence; they differ from the offline render at byte " << same;
     EXPECT_NE(std::count(rendered.begin(), rendered.end(), 0), static_cast<long>(rendered.size()));
+    // The position heard counts frames of the song the device took (never
+    // more), and the song had been heard for a while.
+    EXPECT_GT(played, 0u);
+    EXPECT_LE(played, (heard.size() - start) / 4);
 }
 
 TEST_F(XmPlayerTest, TimeAndPositionMoveWhilePlayingAndHoldWhilePaused) {
