@@ -117,6 +117,9 @@ bool Gles2Renderer::applyState(bool withNormals) {
     glUniformMatrix4fv(p->modelView, 1, GL_FALSE, mv.m);
     glUniformMatrix4fv(p->projection, 1, GL_FALSE, Projection().m);
     glUniform1f(p->alphaRef, alphaRef_);
+    if (p->textureMatrix >= 0) {
+        glUniformMatrix4fv(p->textureMatrix, 1, GL_FALSE, textureMatrix_.back().m);
+    }
     if (!lighting_) {
         glUniform4f(p->colour, colour_.x, colour_.y, colour_.z, colour_.w);
     } else {
@@ -237,22 +240,22 @@ void Gles2Renderer::End2D() {
     lighting_ = true;
 }
 
-void Gles2Renderer::DrawPicture(uint32_t texture, float s, float t) {
+void Gles2Renderer::DrawPicture(uint32_t picture, float s, float t) {
     if (!ready_) return;
-    const Mat4 modelView = ModelView(), projection = Projection();
+    const Mat4 modelView = ModelView(), projection = Projection(), texture = textureMatrix_.back();
     const bool lighting = lighting_, depthTest = depthTest_, texturing = texturing_;
     const int textureMode = textureMode_;
     const float alphaRef = alphaRef_;
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
 
-    modelView_.back() = projection_.back() = mat4Identity();
+    modelView_.back() = projection_.back() = textureMatrix_.back() = mat4Identity();
     lighting_ = depthTest_ = false;
     texturing_ = samplePicture_ = true;
     textureMode_ = 2;
     alphaRef_ = -1.0f;
     glDisable(GL_BLEND);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindTexture(GL_TEXTURE_2D, picture);
     const float vertices[6 * QUAD_FLOATS] = {-1, -1, 0, 0, 0, 1, -1, 0, s, 0, 1,  1, 0, s, t,
                                              -1, -1, 0, 0, 0, 1, 1,  0, s, t, -1, 1, 0, 0, t};
     Image* image = boundImage_;
@@ -264,6 +267,7 @@ void Gles2Renderer::DrawPicture(uint32_t texture, float s, float t) {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     modelView_.back() = modelView;
     projection_.back() = projection;
+    textureMatrix_.back() = texture;
     lighting_ = lighting;
     depthTest_ = depthTest;
     texturing_ = texturing;

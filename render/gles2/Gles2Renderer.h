@@ -56,11 +56,12 @@ public:
     // Draws `vertices` (x, y, z, s, t each) as a triangle list with the
     // current state and texture; every drawing operation ends here.
     void DrawTriangles(const float* vertices, int count);
-    // Draws `texture` over the whole viewport, (0, 0) to (s, t) of it, with
-    // its texels replacing the colour and no lighting, depth test, blending
-    // or alpha test; every kept state and the texture binding are as they
-    // were afterwards. The frame picture's put-back.
-    void DrawPicture(uint32_t texture, float s, float t);
+    // Draws texture `picture` over the whole viewport, (0, 0) to (s, t) of
+    // it, with its texels replacing the colour and no lighting, depth test,
+    // blending, alpha test or texture matrix; every kept state and the
+    // texture binding are as they were afterwards. The frame picture's
+    // put-back.
+    void DrawPicture(uint32_t picture, float s, float t);
 
 protected:
     // Colour images get the mipmap chain GLU would build, made on the CPU;
