@@ -25,6 +25,11 @@ void GlRendererBase::initViewAndImages(int w, int h) {
     const float aspect = keepAspect ? FRAME_ASPECT : static_cast<float>(w) / static_cast<float>(h);
     SetPerspective(FOV_DEGREES, aspect, NEAR_PLANE, FAR_PLANE);
 
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    maxTextureSide_ = largest;
+    plainOverlay_ = textureMoved_ = false;
+
     // A second Init replaces the images of the first, and their textures.
     boundImage_ = nullptr;
     if (fontImage != nullptr) DeleteTexture(fontImage);
@@ -102,7 +107,7 @@ bool GlRendererBase::nameTexture(Image* image, bool repeat, bool awaiting) {
     GLuint name = 0;
     glGenTextures(1, &name);
     image->textureId = name;
-    textures_.push_back({image, name, repeat, awaiting});
+    textures_.push_back({image, name, repeat, awaiting, clearAreaOf(*image, maxTextureSide_)});
     if (awaiting) ++awaiting_;
     logMessage("Texture %d uploaded!\n", static_cast<int>(image->textureId));
     return true;
@@ -193,6 +198,33 @@ void GlRendererBase::BindTexture(Image* image, int mode) {
     setTexturing(true);
     glBindTexture(GL_TEXTURE_2D, image->textureId);
     boundImage_ = image;
+}
+
+// ---- Quads around clear areas ------------------------------------------------------
+
+void GlRendererBase::noteOverlay(bool entered) {
+    plainOverlay_ = entered;
+}
+
+void GlRendererBase::noteMatrix(const Matrix4* matrix, int mode) {
+    if (mode == MATRIX_TEXTURE) {
+        textureMoved_ = matrix != nullptr;
+    } else if (matrix != nullptr || mode == MATRIX_PROJECTION) {
+        plainOverlay_ = false;
+    }
+}
+
+void GlRendererBase::notePlacementMoved() {
+    plainOverlay_ = false;
+}
+
+int GlRendererBase::quadCells(Vec4 rect, Vec4 texOrigin, Vec4 texSize, QuadCell (&cells)[8]) {
+    if (!skipClearAreas || !plainOverlay_ || textureMoved_ || boundImage_ == nullptr) return 0;
+    const NamedTexture* texture = namedTexture(boundImage_->textureId);
+    if (texture == nullptr || texture->clear.empty()) return 0;
+    return cellsAroundClearArea(texture->clear, rect, texOrigin, texSize,
+                                static_cast<float>(frameWidth) / OVERLAY_WIDTH,
+                                static_cast<float>(frameHeight) / OVERLAY_HEIGHT, cells);
 }
 
 // ---- Device life cycle ------------------------------------------------------------

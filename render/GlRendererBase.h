@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/ClearArea.h"
 #include "render/Renderer.h"
 
 class Image;
@@ -34,6 +35,13 @@ public:
     // never followed its image. Off uploads at the first bind, as the plain
     // call stream does.
     bool texelsOnFirstDraw = true;
+
+    // On (the default), a quad drawn in the overlay with a 32-bit image whose
+    // middle is fully transparent (a border over the whole screen) is drawn
+    // as the cells around that middle: the alpha test drops every fragment
+    // whose texel has alpha 0, so leaving them out draws the same picture
+    // without shading them. Off draws every quad whole.
+    bool skipClearAreas = true;
 
     // Frees the two images; their textures go with the GL context.
     ~GlRendererBase() override;
@@ -122,6 +130,22 @@ protected:
     // Forgets every texture (at Shutdown: they go with the context).
     void forgetTextures();
 
+    // What the draws' placement is, told by the derived renderer's calls:
+    // Begin2D and End2D; a matrix multiplied or loaded (SetMatrix: null in
+    // the model-view leaves the overlay plain, anything else in the
+    // model-view or projection does not; the texture matrix moves the
+    // texels off their image unless it is loaded with identity); SetCamera
+    // and SetPerspective.
+    void noteOverlay(bool entered);
+    void noteMatrix(const Matrix4* matrix, int mode);
+    void notePlacementMoved();
+    // The quad as the cells that can show anything (see ClearArea.h), for
+    // the image bound now; 0 to draw it whole. Only in the plain overlay,
+    // with the texture matrix at identity and skipClearAreas on; the alpha
+    // test must be on with a reference above 0, as both renderers keep it
+    // for every quad.
+    int quadCells(Vec4 rect, Vec4 texOrigin, Vec4 texSize, QuadCell (&cells)[8]);
+
 private:
     // A texture this renderer made, and what it was made from.
     struct NamedTexture {
@@ -129,10 +153,14 @@ private:
         uint32_t name = 0;      // 0 while the context that held it is lost
         bool repeat = true;     // repeating, not clamped, coordinates
         bool awaiting = false;  // its texels are still to be handed over
+        ClearArea clear;        // its fully transparent middle, if any
     };
     std::vector<NamedTexture> textures_;
-    size_t awaiting_ = 0;      // textures with awaiting set
-    bool deviceLost_ = false;  // between DeviceLost and DeviceRestored
+    size_t awaiting_ = 0;         // textures with awaiting set
+    bool deviceLost_ = false;     // between DeviceLost and DeviceRestored
+    int32_t maxTextureSide_ = 0;  // the context's largest texture side
+    bool plainOverlay_ = false;   // in Begin2D's space, its matrices untouched
+    bool textureMoved_ = false;   // the texture matrix is not identity
 
     // A new texture name in textureId, logged as the upload, and remembered
     // with `repeat` and `awaiting`; false (nothing made) for an image

@@ -124,23 +124,30 @@ void GLRenderer::DrawMesh(Mesh* mesh) {
 }
 
 void GLRenderer::DrawQuad(Vec4 rect, Vec4 texOrigin, Vec4 texSize) {
-    const float u = texOrigin.x, v = texOrigin.y;
-    const float du = texSize.x, dv = texSize.y;
-    const float x = rect.x, y = rect.y;
     supplyTexels(boundImage_);
+    QuadCell cells[8];
+    int count = quadCells(rect, texOrigin, texSize, cells);
+    if (count == 0) {
+        cells[0] = wholeQuad(rect, texOrigin, texSize);
+        count = 1;
+    }
     glBegin(GL_QUADS);
-    glTexCoord2f(u, v);
-    glVertex2f(x, y);
-    glTexCoord2f(u, v + dv);
-    glVertex2f(x, y + rect.w);
-    glTexCoord2f(u + du, v + dv);
-    glVertex2f(x + rect.z, y + rect.w);
-    glTexCoord2f(u + du, v);
-    glVertex2f(x + rect.z, y);
+    for (int i = 0; i < count; ++i) {
+        const QuadCell& c = cells[i];
+        glTexCoord2f(c.s0, c.t0);
+        glVertex2f(c.x0, c.y0);
+        glTexCoord2f(c.s0, c.t1);
+        glVertex2f(c.x0, c.y1);
+        glTexCoord2f(c.s1, c.t1);
+        glVertex2f(c.x1, c.y1);
+        glTexCoord2f(c.s1, c.t0);
+        glVertex2f(c.x1, c.y0);
+    }
     glEnd();
 }
 
 void GLRenderer::Begin2D() {
+    noteOverlay(true);
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
     glMatrixMode(GL_PROJECTION);
@@ -153,6 +160,7 @@ void GLRenderer::Begin2D() {
 }
 
 void GLRenderer::End2D() {
+    noteOverlay(false);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
@@ -201,6 +209,7 @@ void GLRenderer::SetLight(int index, Light* light) {
 }
 
 void GLRenderer::SetMatrix(Matrix4* matrix, int mode) {
+    noteMatrix(matrix, mode);
     if (mode != 0) glMatrixMode(static_cast<GLenum>(mode));
     if (matrix != nullptr) {
         glMultMatrixf(matrix->m);
@@ -218,6 +227,7 @@ void GLRenderer::Clear() {
 }
 
 void GLRenderer::SetPerspective(float fovDegrees, float aspect, float zNear, float zFar) {
+    notePlacementMoved();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(fovDegrees, aspect, zNear, zFar);
@@ -226,6 +236,7 @@ void GLRenderer::SetPerspective(float fovDegrees, float aspect, float zNear, flo
 }
 
 void GLRenderer::SetCamera(Camera* camera) {
+    notePlacementMoved();
     gluLookAt(camera->eye.x, camera->eye.y, camera->eye.z, camera->target.x, camera->target.y,
               camera->target.z, camera->up.x, camera->up.y, camera->up.z);
 }

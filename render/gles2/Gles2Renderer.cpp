@@ -29,6 +29,7 @@ Gles2Renderer::Gles2Renderer() = default;
 void Gles2Renderer::Init(int w, int h) {
     deleteDeviceObjects();  // those of an earlier Init
     makeDeviceObjects();
+    textureMatrix_.assign(1, mat4Identity());
     lighting_ = depthTest_ = texturing_ = true;
     alphaRef_ = 0.1f;
     textureMode_ = 1;
@@ -209,20 +210,31 @@ void Gles2Renderer::DrawTriangles(const float* vertices, int count) {
 }
 
 void Gles2Renderer::DrawQuad(Vec4 rect, Vec4 texOrigin, Vec4 texSize) {
-    const float u = texOrigin.x, v = texOrigin.y, du = texSize.x, dv = texSize.y;
-    const float x = rect.x, y = rect.y, r = rect.x + rect.z, b = rect.y + rect.w;
-    // The corners (u, v) at (x, y), (u, v + dv) at (x, y + height), then
-    // clockwise on, as two triangles.
-    const float corners[4][QUAD_FLOATS] = {
-        {x, y, 0, u, v}, {x, b, 0, u, v + dv}, {r, b, 0, u + du, v + dv}, {r, y, 0, u + du, v}};
-    float vertices[6 * QUAD_FLOATS];
-    const int order[6] = {0, 1, 2, 0, 2, 3};
-    for (int i = 0; i < 6; ++i)
-        std::copy(corners[order[i]], corners[order[i]] + QUAD_FLOATS, vertices + i * QUAD_FLOATS);
-    DrawTriangles(vertices, 6);
+    QuadCell cells[8];
+    int count = quadCells(rect, texOrigin, texSize, cells);
+    if (count == 0) {
+        cells[0] = wholeQuad(rect, texOrigin, texSize);
+        count = 1;
+    }
+    // Each cell's corners (s0, t0) at (x0, y0), (s0, t1) at (x0, y1), then
+    // on around, as two triangles.
+    float vertices[8 * 6 * QUAD_FLOATS];
+    float* to = vertices;
+    for (int i = 0; i < count; ++i) {
+        const QuadCell& c = cells[i];
+        const float corners[4][QUAD_FLOATS] = {{c.x0, c.y0, 0, c.s0, c.t0},
+                                               {c.x0, c.y1, 0, c.s0, c.t1},
+                                               {c.x1, c.y1, 0, c.s1, c.t1},
+                                               {c.x1, c.y0, 0, c.s1, c.t0}};
+        for (const int corner : {0, 1, 2, 0, 2, 3}) {
+            to = std::copy(corners[corner], corners[corner] + QUAD_FLOATS, to);
+        }
+    }
+    DrawTriangles(vertices, count * 6);
 }
 
 void Gles2Renderer::Begin2D() {
+    noteOverlay(true);
     lighting_ = false;
     depthTest_ = false;
     if (projection_.size() < STACK_DEPTH) projection_.push_back(projection_.back());
@@ -233,6 +245,7 @@ void Gles2Renderer::Begin2D() {
 }
 
 void Gles2Renderer::End2D() {
+    noteOverlay(false);
     if (modelView_.size() > 1) modelView_.pop_back();
     if (projection_.size() > 1) projection_.pop_back();
     matrixMode_ = MATRIX_MODELVIEW;
@@ -318,6 +331,7 @@ std::vector<Mat4>& Gles2Renderer::currentStack() {
 }
 
 void Gles2Renderer::SetMatrix(Matrix4* matrix, int mode) {
+    noteMatrix(matrix, mode);
     // As glMatrixMode, a mode that is none of the three changes nothing.
     if (mode == MATRIX_MODELVIEW || mode == MATRIX_PROJECTION || mode == MATRIX_TEXTURE) {
         matrixMode_ = mode;
@@ -340,11 +354,13 @@ void Gles2Renderer::Clear() {
 }
 
 void Gles2Renderer::SetPerspective(float fovDegrees, float aspect, float zNear, float zFar) {
+    notePlacementMoved();
     projection_.back() = mat4Perspective(fovDegrees, aspect, zNear, zFar);
     matrixMode_ = MATRIX_MODELVIEW;
 }
 
 void Gles2Renderer::SetCamera(Camera* camera) {
+    notePlacementMoved();
     Mat4& top = currentStack().back();
     top = mat4Multiply(top, mat4LookAt(camera->eye, camera->target, camera->up));
 }
