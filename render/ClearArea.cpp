@@ -25,13 +25,15 @@ constexpr float SMALLEST_SHARE = 1.0f / 16.0f;
 constexpr float MOST_TEXELS_PER_PIXEL = 2.5f;
 
 // The fractions of [from, from + extent) where [low, high] lies, sorted;
-// false when the span leaves [0, 1] or misses it.
+// false when the span misses it or does not lie within one copy of the
+// texture (any whole number of copies from the first: it repeats).
 bool spanFractions(float from, float extent, float low, float high, float& a, float& b) {
     if (!(extent != 0.0f)) return false;
     const float first = std::min(from, from + extent), last = std::max(from, from + extent);
-    if (first < 0.0f || last > 1.0f) return false;
-    a = (low - from) / extent;
-    b = (high - from) / extent;
+    const float copy = std::floor(first);
+    if (!(last - copy <= 1.0f)) return false;
+    a = (low + copy - from) / extent;
+    b = (high + copy - from) / extent;
     if (a > b) std::swap(a, b);
     a = std::clamp(a, 0.0f, 1.0f);
     b = std::clamp(b, 0.0f, 1.0f);

@@ -47,8 +47,9 @@ QuadCell wholeQuad(Vec4 rect, Vec4 texOrigin, Vec4 texSize);
 
 // The cells of a quad around the clear area of its texture, up to 8 of a
 // 3 x 3 grid whose middle is left out; their corners are shared exactly, so
-// no pixel is drawn twice or missed. 0 when the quad is better drawn whole:
-// it does not lie within one copy of the texture, hardly covers the clear
+// no pixel is drawn twice or missed. The texture repeats: the quad may show
+// any one copy of it (coordinates 1 to 2, say). 0 when the quad is better
+// drawn whole: it does not lie within one copy, hardly covers the clear
 // area, or is minified so far (`pixelsX`, `pixelsY`: window pixels per unit
 // of the rectangle) that mipmap levels beyond 1 could be sampled.
 int cellsAroundClearArea(const ClearArea& area, Vec4 rect, Vec4 texOrigin, Vec4 texSize,

@@ -107,7 +107,10 @@ bool GlRendererBase::nameTexture(Image* image, bool repeat, bool awaiting) {
     GLuint name = 0;
     glGenTextures(1, &name);
     image->textureId = name;
-    textures_.push_back({image, name, repeat, awaiting, clearAreaOf(*image, maxTextureSide_)});
+    // Quads show one copy of a repeating texture wherever its coordinates
+    // start; a clamped one is not split.
+    textures_.push_back({image, name, repeat, awaiting,
+                         repeat ? clearAreaOf(*image, maxTextureSide_) : ClearArea{}});
     if (awaiting) ++awaiting_;
     logMessage("Texture %d uploaded!\n", static_cast<int>(image->textureId));
     return true;

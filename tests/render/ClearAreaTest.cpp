@@ -186,15 +186,18 @@ TEST_P(QuadCells, CoverTheQuadOutsideTheClearAreaWithTheQuadsTextureMapping) {
     }
     // The cells and the clear middle tile the quad: together its area, with
     // the middle's texture span exactly the clear area (or the quad's part).
+    // (Coordinates taken back into the first copy of the texture.)
+    const float copyS = std::floor(std::min(c.texOrigin.x, c.texOrigin.x + c.texSize.x));
+    const float copyT = std::floor(std::min(c.texOrigin.y, c.texOrigin.y + c.texSize.y));
     float sLow = 1, sHigh = 0, tLow = 1, tHigh = 0;
     for (int i = 0; i < count; ++i) {
-        for (float s : {cells[i].s0, cells[i].s1}) {
+        for (float s : {cells[i].s0 - copyS, cells[i].s1 - copyS}) {
             if (s > area.s0 - 1e-6f && s < area.s1 + 1e-6f) {
                 sLow = std::min(sLow, s);
                 sHigh = std::max(sHigh, s);
             }
         }
-        for (float t : {cells[i].t0, cells[i].t1}) {
+        for (float t : {cells[i].t0 - copyT, cells[i].t1 - copyT}) {
             if (t > area.t0 - 1e-6f && t < area.t1 + 1e-6f) {
                 tLow = std::min(tLow, t);
                 tHigh = std::max(tHigh, t);
@@ -207,7 +210,8 @@ TEST_P(QuadCells, CoverTheQuadOutsideTheClearAreaWithTheQuadsTextureMapping) {
     EXPECT_NEAR(tHigh, area.t1, 1e-5f);
     const double middle = std::fabs(double(c.rect.z) * (area.s1 - area.s0) / c.texSize.x *
                                     double(c.rect.w) * (area.t1 - area.t0) / c.texSize.y);
-    EXPECT_NEAR(cellArea + middle, std::fabs(double(c.rect.z) * double(c.rect.w)), 1e-2);
+    const double whole = std::fabs(double(c.rect.z) * double(c.rect.w));
+    EXPECT_NEAR(cellArea + middle, whole, 1e-5 * whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -218,7 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"MirroredAndFlipped", {10, 20, 300, 200}, {1, 1, 0}, {-1, -1, 0}, 2.0f, true},
         CellCase{
             "PartOfTheTexture", {0, 0, 100, 100}, {0.05f, 0.1f, 0}, {0.9f, 0.7f, 0}, 4.0f, true},
-        CellCase{"RepeatingTexture", {0, 0, 640, 480}, {0, 0, 0}, {2, 1, 0}, 1.0f, false},
+        CellCase{"TheNextCopy", {0, 0, 650, 487.5f}, {1, 1, 0}, {1, 1, 0}, 1.25f, true},
+        CellCase{"TheCopyBelow", {0, 0, 640, 480}, {0, -1, 0}, {1, 1, 0}, 1.0f, true},
+        CellCase{"TwoCopies", {0, 0, 640, 480}, {0, 0, 0}, {2, 1, 0}, 1.0f, false},
         CellCase{"ShiftedOffTheTexture", {0, 0, 640, 480}, {0.5f, 0, 0}, {1, 1, 0}, 1.0f, false},
         CellCase{"MissingTheClearArea", {0, 0, 64, 64}, {0, 0, 0}, {0.1f, 0.1f, 0}, 1.0f, false},
         CellCase{"MinifiedBeyondLevelOne", {0, 0, 640, 480}, {0, 0, 0}, {1, 1, 0}, 0.25f, false},
