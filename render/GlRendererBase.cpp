@@ -30,6 +30,12 @@ void GlRendererBase::initViewAndImages(int w, int h) {
     maxTextureSide_ = largest;
     plainOverlay_ = textureMoved_ = false;
 
+    // Init on the context that replaced a lost one starts afresh: images
+    // get new textures at their next bind, as at the first.
+    if (deviceLost_) {
+        forgetTextures();
+        deviceLost_ = false;
+    }
     // A second Init replaces the images of the first, and their textures.
     boundImage_ = nullptr;
     if (fontImage != nullptr) DeleteTexture(fontImage);

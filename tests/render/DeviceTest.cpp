@@ -144,6 +144,29 @@ TEST_P(DeviceLife, AfterALostContextTheSameFrameDrawsAsBeforeOnTheNewOne) {
     }
 }
 
+TEST_P(DeviceLife, InitOnTheNewContextInsteadOfARestoreStartsAfresh) {
+    RendererWindow window(GetParam(), 320, 240);
+    ASSERT_TRUE(window.opened) << log.Text();
+    Renderer& r = *window.renderer;
+    FrameContent content;
+    content.setUp(r);
+    content.draw(r);
+    const std::vector<uint8_t> before = pixelsOf(r);
+
+    r.DeviceLost();
+    ContextSwap swap;
+    ASSERT_TRUE(swap.made()) << SDL_GetError();
+    r.Init(320, 240);  // the font image of the first Init is gone now
+    content.setUp(r);
+    content.draw(r);
+    EXPECT_EQ(differingBytes(pixelsOf(r), before), 0u);
+    // A restore after all has nothing of the old images left to make again.
+    EXPECT_TRUE(r.DeviceRestored());
+    content.draw(r);
+    EXPECT_EQ(differingBytes(pixelsOf(r), before), 0u);
+    r.Shutdown();
+}
+
 // Every texture, buffer and program name a context has among the first few
 // hundred: what the renderer keeps alive there.
 int liveObjects() {
