@@ -4,14 +4,16 @@
 // takes the timeline where it is wanted at once. Run it from the folder that
 // holds data/ (the build dir), on a display (Xvfb for software OpenGL).
 //   frame_bench WIDTH HEIGHT overhead|greeting|show [SECONDS] [--all-draws|--no-cache]
-//       [--stretch] [--gles2]
+//       [--stretch] [--gles2] [--whole-quads]
 // show plays the first SECONDS of the show itself at 60 frames a second of
 // show time, the frames a capture of that length draws, as fast as it can.
 // --all-draws leaves out the filter of invisible draws and the frame cache
 // and uploads each texture at its first bind, --no-cache leaves out only the
 // frame cache, for comparison; --stretch turns keep-aspect off; --gles2 draws
 // with the renderer on OpenGL ES 2.0 shaders in an ES 2.0 context (labelled
-// "gles2", "gles2-no-cache" and "gles2-all-draws").
+// "gles2", "gles2-no-cache" and "gles2-all-draws"); --whole-quads draws
+// every quad whole, also where its texture's middle is clear (the border),
+// and adds "-whole" to the label.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -53,6 +55,7 @@ BenchPlatform* scripted = nullptr;
 bool allDraws = false;
 bool noCache = false;
 bool gles2 = false;
+bool wholeQuads = false;
 
 constexpr uint64_t CLOCK_ORIGIN = 1000000;  // the scripted clock at start-up
 constexpr long SHOW_FPS = 60;               // the step of the show scene
@@ -64,6 +67,7 @@ Platform* makePlatform() {
 }
 Renderer* makeGles2Renderer() {
     auto* shaders = new Gles2Renderer();
+    shaders->skipClearAreas = !wholeQuads;
     if (allDraws) {
         shaders->texelsOnFirstDraw = false;
         return shaders;
@@ -74,6 +78,7 @@ Renderer* makeGles2Renderer() {
 Renderer* makeRenderer() {
     if (gles2) return makeGles2Renderer();
     auto* gl = new GLRenderer();
+    gl->skipClearAreas = !wholeQuads;
     if (allDraws) {
         gl->texelsOnFirstDraw = false;  // each texture uploads at its first bind
         return gl;
@@ -123,7 +128,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: frame_bench WIDTH HEIGHT overhead|greeting|show [SECONDS] "
                      "[--all-draws|--no-cache] "
-                     "[--stretch] [--gles2]\n");
+                     "[--stretch] [--gles2] [--whole-quads]\n");
         return 2;
     }
     const int width = std::atoi(argv[1]), height = std::atoi(argv[2]);
@@ -134,6 +139,7 @@ int main(int argc, char** argv) {
         noCache = noCache || std::strcmp(argv[i], "--no-cache") == 0;
         if (std::strcmp(argv[i], "--stretch") == 0) keepAspect = false;
         gles2 = gles2 || std::strcmp(argv[i], "--gles2") == 0;
+        wholeQuads = wholeQuads || std::strcmp(argv[i], "--whole-quads") == 0;
     }
 
     baseSetFactories(makePlatform, makeRenderer);
@@ -173,7 +179,8 @@ int main(int argc, char** argv) {
                              (allDraws  ? "all-draws"
                               : noCache ? "no-cache"
                               : gles2   ? ""
-                                        : "saving");
+                                        : "saving") +
+                             (wholeQuads ? "-whole" : "");
     std::printf(
         "%dx%d %-8s %-9s %6.1f fps, %5.1f CPU ms a frame (%ld frames in %.2f s, state %d); "
         "first frame %.0f ms after start-up (window %.0f, assets %.0f, first frame %.0f)\n",

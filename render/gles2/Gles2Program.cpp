@@ -22,7 +22,10 @@ attribute vec2 aTexCoord;
 uniform mat4 uModelView;
 uniform mat4 uProjection;
 varying vec4 vColour;
-varying vec2 vTexCoord;
+#if TEXTURE_MODE > 0
+uniform mat4 uTextureMatrix;
+varying vec4 vTexCoord;
+#endif
 #if LIGHTS < 0
 uniform vec4 uColour;
 #else
@@ -39,7 +42,11 @@ uniform float uShininess;
 void main() {
     vec4 eye = uModelView * vec4(aPosition, 1.0);
     gl_Position = uProjection * eye;
-    vTexCoord = aTexCoord;
+#if TEXTURE_MODE > 0
+    // (s, t, 0, 1) through the texture matrix, as OpenGL 1.1 does; the
+    // fragments divide by q.
+    vTexCoord = uTextureMatrix * vec4(aTexCoord, 0.0, 1.0);
+#endif
 #if LIGHTS < 0
     vColour = clamp(uColour, 0.0, 1.0);
 #else
@@ -70,8 +77,8 @@ precision highp float;
 precision mediump float;
 #endif
 varying vec4 vColour;
-varying vec2 vTexCoord;
 #if TEXTURE_MODE > 0
+varying vec4 vTexCoord;
 uniform sampler2D uTexture;
 #endif
 #if ALPHA_TEST
@@ -80,9 +87,9 @@ uniform float uAlphaRef;
 
 void main() {
 #if TEXTURE_MODE == 1
-    vec4 colour = vColour * texture2D(uTexture, vTexCoord);
+    vec4 colour = vColour * texture2DProj(uTexture, vTexCoord);
 #elif TEXTURE_MODE == 2
-    vec4 colour = texture2D(uTexture, vTexCoord);
+    vec4 colour = texture2DProj(uTexture, vTexCoord);
 #else
     vec4 colour = vColour;
 #endif
@@ -160,6 +167,7 @@ ShaderProgram gles2BuildProgram(ProgramVariant variant) {
     built.lightSpecular = at("uLightSpecular");
     built.shininess = at("uShininess");
     built.texture = at("uTexture");
+    built.textureMatrix = at("uTextureMatrix");
     built.alphaRef = at("uAlphaRef");
     // The sampler reads texture unit 0, the only one the renderer uses.
     glUseProgram(program);

@@ -1,8 +1,8 @@
 // The shader programs of the ES 2.0 renderer: OpenGL 1.1's per-vertex
 // lighting (up to eight lights, positional or directional, with ambient,
 // diffuse, specular, shininess and emission; the colour as ambient and
-// diffuse reflectance), the texture unit's modulate and replace, and the
-// alpha test. Each combination the renderer's state asks for is its own
+// diffuse reflectance), the texture matrix, the texture unit's modulate and
+// replace, and the alpha test. Each combination the renderer's state asks for is its own
 // small program without branches, as a fixed-function driver generates
 // them. Main thread, with an ES 2.0 context current.
 #pragma once
@@ -31,7 +31,7 @@ struct ShaderProgram {
     uint32_t id = 0;  // 0: not built, or failed to build
     int32_t modelView = -1, projection = -1, normalMatrix = -1, colour = -1, constantColour = -1;
     int32_t lightPosition = -1, lightDiffuse = -1, lightSpecular = -1, shininess = -1;
-    int32_t texture = -1, alphaRef = -1;
+    int32_t texture = -1, textureMatrix = -1, alphaRef = -1;
 };
 
 // Compiles and links the variant; id 0, with the compiler's message logged

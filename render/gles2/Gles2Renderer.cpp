@@ -27,6 +27,18 @@ Renderer* createGles2Renderer() {
 Gles2Renderer::Gles2Renderer() = default;
 
 void Gles2Renderer::Init(int w, int h) {
+    deleteDeviceObjects();  // those of an earlier Init
+    makeDeviceObjects();
+    textureMatrix_.assign(1, mat4Identity());
+    lighting_ = depthTest_ = texturing_ = true;
+    alphaRef_ = 0.1f;
+    textureMode_ = 1;
+    colour_ = Vec4(1, 1, 1, 1);
+
+    initViewAndImages(w, h);
+}
+
+void Gles2Renderer::makeDeviceObjects() {
     programs_.assign(PROGRAM_VARIANTS, ShaderProgram{});
     programTried_.assign(PROGRAM_VARIANTS, false);
     // The overlay's program now, so that a system that cannot build it says
@@ -40,15 +52,9 @@ void Gles2Renderer::Init(int w, int h) {
     glDepthFunc(GL_LEQUAL);
     glClearColor(CLEAR_COLOUR[0], CLEAR_COLOUR[1], CLEAR_COLOUR[2], CLEAR_COLOUR[3]);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    lighting_ = depthTest_ = texturing_ = true;
-    alphaRef_ = 0.1f;
-    textureMode_ = 1;
-    colour_ = Vec4(1, 1, 1, 1);
-
-    initViewAndImages(w, h);
 }
 
-void Gles2Renderer::Shutdown() {
+void Gles2Renderer::deleteDeviceObjects() {
     for (ShaderProgram& p : programs_) {
         if (p.id != 0) glDeleteProgram(p.id);
     }
@@ -57,6 +63,25 @@ void Gles2Renderer::Shutdown() {
     if (buffer_ != 0) glDeleteBuffers(1, &buffer_);
     buffer_ = 0;
     ready_ = false;
+}
+
+// The textures go with the context.
+void Gles2Renderer::Shutdown() {
+    deleteDeviceObjects();
+    forgetTextures();
+}
+
+void Gles2Renderer::forgetDeviceObjects() {
+    programs_.clear();
+    programTried_.clear();
+    buffer_ = 0;
+    ready_ = false;
+}
+
+// Every other state lives here, not in the context.
+bool Gles2Renderer::restoreDeviceObjects() {
+    makeDeviceObjects();
+    return ready_;
 }
 
 const ShaderProgram* Gles2Renderer::program(ProgramVariant variant) {
@@ -93,6 +118,9 @@ bool Gles2Renderer::applyState(bool withNormals) {
     glUniformMatrix4fv(p->modelView, 1, GL_FALSE, mv.m);
     glUniformMatrix4fv(p->projection, 1, GL_FALSE, Projection().m);
     glUniform1f(p->alphaRef, alphaRef_);
+    if (p->textureMatrix >= 0) {
+        glUniformMatrix4fv(p->textureMatrix, 1, GL_FALSE, textureMatrix_.back().m);
+    }
     if (!lighting_) {
         glUniform4f(p->colour, colour_.x, colour_.y, colour_.z, colour_.w);
     } else {
@@ -182,20 +210,31 @@ void Gles2Renderer::DrawTriangles(const float* vertices, int count) {
 }
 
 void Gles2Renderer::DrawQuad(Vec4 rect, Vec4 texOrigin, Vec4 texSize) {
-    const float u = texOrigin.x, v = texOrigin.y, du = texSize.x, dv = texSize.y;
-    const float x = rect.x, y = rect.y, r = rect.x + rect.z, b = rect.y + rect.w;
-    // The corners (u, v) at (x, y), (u, v + dv) at (x, y + height), then
-    // clockwise on, as two triangles.
-    const float corners[4][QUAD_FLOATS] = {
-        {x, y, 0, u, v}, {x, b, 0, u, v + dv}, {r, b, 0, u + du, v + dv}, {r, y, 0, u + du, v}};
-    float vertices[6 * QUAD_FLOATS];
-    const int order[6] = {0, 1, 2, 0, 2, 3};
-    for (int i = 0; i < 6; ++i)
-        std::copy(corners[order[i]], corners[order[i]] + QUAD_FLOATS, vertices + i * QUAD_FLOATS);
-    DrawTriangles(vertices, 6);
+    QuadCell cells[8];
+    int count = quadCells(rect, texOrigin, texSize, cells);
+    if (count == 0) {
+        cells[0] = wholeQuad(rect, texOrigin, texSize);
+        count = 1;
+    }
+    // Each cell's corners (s0, t0) at (x0, y0), (s0, t1) at (x0, y1), then
+    // on around, as two triangles.
+    float vertices[8 * 6 * QUAD_FLOATS];
+    float* to = vertices;
+    for (int i = 0; i < count; ++i) {
+        const QuadCell& c = cells[i];
+        const float corners[4][QUAD_FLOATS] = {{c.x0, c.y0, 0, c.s0, c.t0},
+                                               {c.x0, c.y1, 0, c.s0, c.t1},
+                                               {c.x1, c.y1, 0, c.s1, c.t1},
+                                               {c.x1, c.y0, 0, c.s1, c.t0}};
+        for (const int corner : {0, 1, 2, 0, 2, 3}) {
+            to = std::copy(corners[corner], corners[corner] + QUAD_FLOATS, to);
+        }
+    }
+    DrawTriangles(vertices, count * 6);
 }
 
 void Gles2Renderer::Begin2D() {
+    noteOverlay(true);
     lighting_ = false;
     depthTest_ = false;
     if (projection_.size() < STACK_DEPTH) projection_.push_back(projection_.back());
@@ -206,6 +245,7 @@ void Gles2Renderer::Begin2D() {
 }
 
 void Gles2Renderer::End2D() {
+    noteOverlay(false);
     if (modelView_.size() > 1) modelView_.pop_back();
     if (projection_.size() > 1) projection_.pop_back();
     matrixMode_ = MATRIX_MODELVIEW;
@@ -213,22 +253,22 @@ void Gles2Renderer::End2D() {
     lighting_ = true;
 }
 
-void Gles2Renderer::DrawPicture(uint32_t texture, float s, float t) {
+void Gles2Renderer::DrawPicture(uint32_t picture, float s, float t) {
     if (!ready_) return;
-    const Mat4 modelView = ModelView(), projection = Projection();
+    const Mat4 modelView = ModelView(), projection = Projection(), texture = textureMatrix_.back();
     const bool lighting = lighting_, depthTest = depthTest_, texturing = texturing_;
     const int textureMode = textureMode_;
     const float alphaRef = alphaRef_;
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
 
-    modelView_.back() = projection_.back() = mat4Identity();
+    modelView_.back() = projection_.back() = textureMatrix_.back() = mat4Identity();
     lighting_ = depthTest_ = false;
     texturing_ = samplePicture_ = true;
     textureMode_ = 2;
     alphaRef_ = -1.0f;
     glDisable(GL_BLEND);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindTexture(GL_TEXTURE_2D, picture);
     const float vertices[6 * QUAD_FLOATS] = {-1, -1, 0, 0, 0, 1, -1, 0, s, 0, 1,  1, 0, s, t,
                                              -1, -1, 0, 0, 0, 1, 1,  0, s, t, -1, 1, 0, 0, t};
     Image* image = boundImage_;
@@ -240,6 +280,7 @@ void Gles2Renderer::DrawPicture(uint32_t texture, float s, float t) {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     modelView_.back() = modelView;
     projection_.back() = projection;
+    textureMatrix_.back() = texture;
     lighting_ = lighting;
     depthTest_ = depthTest;
     texturing_ = texturing;
@@ -290,6 +331,7 @@ std::vector<Mat4>& Gles2Renderer::currentStack() {
 }
 
 void Gles2Renderer::SetMatrix(Matrix4* matrix, int mode) {
+    noteMatrix(matrix, mode);
     // As glMatrixMode, a mode that is none of the three changes nothing.
     if (mode == MATRIX_MODELVIEW || mode == MATRIX_PROJECTION || mode == MATRIX_TEXTURE) {
         matrixMode_ = mode;
@@ -312,11 +354,13 @@ void Gles2Renderer::Clear() {
 }
 
 void Gles2Renderer::SetPerspective(float fovDegrees, float aspect, float zNear, float zFar) {
+    notePlacementMoved();
     projection_.back() = mat4Perspective(fovDegrees, aspect, zNear, zFar);
     matrixMode_ = MATRIX_MODELVIEW;
 }
 
 void Gles2Renderer::SetCamera(Camera* camera) {
+    notePlacementMoved();
     Mat4& top = currentStack().back();
     top = mat4Multiply(top, mat4LookAt(camera->eye, camera->target, camera->up));
 }

@@ -56,11 +56,12 @@ public:
     // Draws `vertices` (x, y, z, s, t each) as a triangle list with the
     // current state and texture; every drawing operation ends here.
     void DrawTriangles(const float* vertices, int count);
-    // Draws `texture` over the whole viewport, (0, 0) to (s, t) of it, with
-    // its texels replacing the colour and no lighting, depth test, blending
-    // or alpha test; every kept state and the texture binding are as they
-    // were afterwards. The frame picture's put-back.
-    void DrawPicture(uint32_t texture, float s, float t);
+    // Draws texture `picture` over the whole viewport, (0, 0) to (s, t) of
+    // it, with its texels replacing the colour and no lighting, depth test,
+    // blending, alpha test or texture matrix; every kept state and the
+    // texture binding are as they were afterwards. The frame picture's
+    // put-back.
+    void DrawPicture(uint32_t picture, float s, float t);
 
 protected:
     // Colour images get the mipmap chain GLU would build, made on the CPU;
@@ -69,6 +70,8 @@ protected:
     void storeAlpha(Image* image) override;
     int clampWrap() const override;
     void setTexturing(bool on) override { texturing_ = on; }
+    void forgetDeviceObjects() override;
+    bool restoreDeviceObjects() override;
 
 private:
     struct LightState {
@@ -100,6 +103,10 @@ private:
     std::vector<float> scratch_;            // vertices of quads and text
     std::vector<uint8_t> readBack_;         // RGBA rows of ReadPixels
 
+    // The program and buffer of Init, and the GL switches it sets.
+    void makeDeviceObjects();
+    // Deletes the programs and the buffer, when there are any.
+    void deleteDeviceObjects();
     std::vector<Mat4>& currentStack();
     const ShaderProgram* program(ProgramVariant variant);
     bool applyState(bool withNormals);

@@ -294,6 +294,69 @@ TEST_P(DeferredTexels, TexturesModulateTheColourThenBlendAndAlphaTest) {
 
 INSTANTIATE_FOR_BOTH_RENDERERS(DeferredTexels);
 
+// The texture matrix carries (s, t, 0, 1) of every textured draw, quad and
+// mesh alike, and the texels are read at (s / q, t / q). An image red on its
+// left half and blue on its right, over the whole view: what a quarter and
+// three quarters across show.
+struct TextureMatrixCase {
+    const char* name;
+    std::array<float, 16> matrix;
+    std::array<int, 3> left, right;
+};
+
+constexpr std::array<int, 3> RED = {255, 0, 0}, BLUE = {0, 0, 255};
+
+class TextureMatrix : public RendererPicture {};
+
+TEST_P(TextureMatrix, MovesTheCoordinatesOfEveryTexturedDraw) {
+    const TextureMatrixCase cases[] = {
+        {"identity", IDENTITY, RED, BLUE},
+        {"half a turn along s, repeating",
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1},
+         BLUE,
+         RED},
+        {"s halved", {0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, RED, RED},
+        {"q of 2", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2}, RED, RED},
+        {"s from t, t from s", {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0.25f, 0, 0, 1}, BLUE, BLUE},
+    };
+    auto image = makeSolid(4, 4, 24, {255, 0, 0, 255});
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 2; x < 4; ++x) {
+            uint8_t* texel = image->pixels + (y * 4 + x) * 3;
+            texel[0] = 0;
+            texel[2] = 255;
+        }
+    }
+    Mesh mesh;
+    makeFullViewMesh(mesh);
+    enterClipSpace();
+    r().SetMaterial(nullptr);
+    r().BindTexture(image.get(), 0);
+    for (const TextureMatrixCase& c : cases) {
+        Matrix4 matrix;
+        std::copy(c.matrix.begin(), c.matrix.end(), matrix.m);
+        r().SetMatrix(nullptr, MATRIX_TEXTURE);
+        r().SetMatrix(&matrix, MATRIX_TEXTURE);
+        for (const bool byMesh : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (byMesh ? ", mesh" : ", quad"));
+            if (byMesh) {
+                r().DrawMesh(&mesh);
+            } else {
+                r().DrawQuad(Vec4(-1, -1, 2, 2), Vec4(0, 0, 0), Vec4(1, 1, 0));
+            }
+            const Image* shot = screen();
+            EXPECT_EQ(pixelOf(shot, W / 4, H / 2), c.left);
+            EXPECT_EQ(pixelOf(shot, 3 * W / 4, H / 2), c.right);
+        }
+    }
+    // Loading identity puts the image back as it is.
+    r().SetMatrix(nullptr, MATRIX_TEXTURE);
+    r().DrawQuad(Vec4(-1, -1, 2, 2), Vec4(0, 0, 0), Vec4(1, 1, 0));
+    EXPECT_EQ(pixelOf(screen(), 3 * W / 4, H / 2), BLUE);
+}
+
+INSTANTIATE_FOR_BOTH_RENDERERS(TextureMatrix);
+
 // ---- The built-in font on both renderers ------------------------------------------
 
 class FontText : public RendererPicture {};
