@@ -141,7 +141,7 @@
     overlay.hidden = true;
     again.hidden = true;
     canvas.focus();
-    Module._divizevStart(fixedFps, stopMs);
+    Module._divizevStart(stopMs);
   };
   overlay.addEventListener('click', () => { if (body.dataset.state === 'ready') startShow(); });
   overlay.addEventListener('touchend', (event) => {
@@ -246,6 +246,7 @@
     window.Module = {
       canvas,
       wasmBinary: wasm,
+      fixedFps,
       preRun: [() => writeFiles(Module.FS, data)],
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
