@@ -10,8 +10,8 @@
 #include "engine/Log.h"
 #include "platform/web/WebPlatform.h"
 #include "render/FrameCache.h"
-#include "render/gles2/Gles2Renderer.h"
 #include "render/Renderer.h"
+#include "render/gles2/Gles2Renderer.h"
 #include "xmplayer/XmPlayer.h"
 
 // Tops the music up (xmplayer/OutputWeb.cpp); the page also calls it.
@@ -113,4 +113,9 @@ int main() {
     demoSetup(demo);
     pageShowState("ready");
     return 0;
+}
+
+// The page's demo, for the greeting editor's still frames (WebGreeting.cpp).
+Demo& webDemo() {
+    return demo;
 }

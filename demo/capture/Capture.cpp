@@ -202,7 +202,8 @@ ShowPlan planShow(int32_t fps, double seconds, const std::atomic<int>* stop) {
         if (seconds > 0.0 && frame == asked) break;
         // The whole show ends where its cycle of pages would begin again.
         if (seconds <= 0.0 && demo.state == SCENE_GREETINGS &&
-            t >= static_cast<uint64_t>(demo.pagesStart) + PAGE_CYCLE_MS) {
+            t >= static_cast<uint64_t>(demo.pagesStart) +
+                     static_cast<uint64_t>(greetingCycleMs(showGreeting()))) {
             break;
         }
         if (stop != nullptr && frame % STOP_CHECK_FRAMES == 0 && stop->load() != 0) break;

@@ -39,28 +39,30 @@ void expectPlainText(const char* text) {
 }
 
 TEST(GreetingTexts, PagesHaveTheirShapes) {
+    const std::vector<GreetingPage>& pages = builtInGreeting().pages;
+    ASSERT_EQ(pages.size(), static_cast<size_t>(GREETING_PAGE_COUNT));
     for (int k = 0; k < GREETING_PAGE_COUNT; ++k) {
-        const GreetingPage& page = GREETING_PAGES[k];
+        const GreetingPage& page = pages[static_cast<size_t>(k)];
         SCOPED_TRACE("page " + std::to_string(k + 1));
-        EXPECT_EQ(std::strlen(page.tag), SHAPES[k].tag);
-        expectPlainText(page.tag);
-        ASSERT_EQ(static_cast<size_t>(page.lineCount), SHAPES[k].lines.size());
-        for (int32_t i = 0; i < page.lineCount; ++i) {
-            EXPECT_EQ(std::strlen(page.lines[i]), SHAPES[k].lines[i])
+        EXPECT_EQ(page.tag.size(), SHAPES[k].tag);
+        expectPlainText(page.tag.c_str());
+        ASSERT_EQ(page.lines.size(), SHAPES[k].lines.size());
+        for (size_t i = 0; i < page.lines.size(); ++i) {
+            EXPECT_EQ(page.lines[i].size(), SHAPES[k].lines[i])
                 << "line " << i << ": " << page.lines[i];
-            expectPlainText(page.lines[i]);
+            expectPlainText(page.lines[i].c_str());
         }
     }
     // Pages 2, 4 and 9 are signed by the author of the page before.
-    EXPECT_STREQ(GREETING_PAGES[1].tag, GREETING_PAGES[0].tag);
-    EXPECT_STREQ(GREETING_PAGES[3].tag, GREETING_PAGES[2].tag);
-    EXPECT_STREQ(GREETING_PAGES[8].tag, GREETING_PAGES[7].tag);
+    EXPECT_EQ(pages[1].tag, pages[0].tag);
+    EXPECT_EQ(pages[3].tag, pages[2].tag);
+    EXPECT_EQ(pages[8].tag, pages[7].tag);
+    EXPECT_EQ(greetingCycleMs(builtInGreeting()), PAGE_CYCLE_MS);
 }
 
 TEST(GreetingTexts, HeaderNamesTheRecipient) {
-    EXPECT_STREQ(GREETING_HEADER[0], "vazurud gets");
-    EXPECT_STREQ(GREETING_HEADER[1], "birthday-handshakes");
-    EXPECT_STREQ(GREETING_HEADER[2], "from..");
+    const std::vector<std::string> header = {"vazurud gets", "birthday-handshakes", "from.."};
+    EXPECT_EQ(builtInGreeting().header, header);
 }
 
 class Greetings : public ::testing::Test {
@@ -159,11 +161,11 @@ TEST_P(PageWindows, ShowsThePageOfItsWindow) {
     EXPECT_EQ(g.fadeOut, c.fadeOut);
     EXPECT_EQ(start, pagesStart) << "the cycle restarts only past 183000";
 
-    std::vector<std::string> expected(GREETING_HEADER, GREETING_HEADER + 3);
+    std::vector<std::string> expected = builtInGreeting().header;
     if (c.page >= 0) {
-        const GreetingPage& page = GREETING_PAGES[c.page];
+        const GreetingPage& page = builtInGreeting().pages[static_cast<size_t>(c.page)];
         expected.push_back(page.tag);
-        expected.insert(expected.end(), page.lines, page.lines + page.lineCount);
+        expected.insert(expected.end(), page.lines.begin(), page.lines.end());
     }
     EXPECT_EQ(Rows(), expected);
 }
@@ -175,7 +177,7 @@ TEST_F(Greetings, CycleRestartsPast183Seconds) {
     EXPECT_EQ(Rows().size(), 3u) << "header only in that frame";
     renderer.Log().Clear();
     drawGreetings(g, start + 5, start);
-    EXPECT_EQ(Rows().size(), 4u + GREETING_PAGES[0].lineCount) << "page 1 again";
+    EXPECT_EQ(Rows().size(), 4u + builtInGreeting().pages[0].lines.size()) << "page 1 again";
 }
 
 TEST_F(Greetings, CycleRunsOnAcrossTheClockWrap) {
@@ -183,7 +185,7 @@ TEST_F(Greetings, CycleRunsOnAcrossTheClockWrap) {
     const int32_t t =
         static_cast<int32_t>(static_cast<uint32_t>(start) + 30000u);  // wrapped negative
     drawGreetings(g, t, start);
-    EXPECT_EQ(Rows().size(), 4u + GREETING_PAGES[1].lineCount) << "page 2";
+    EXPECT_EQ(Rows().size(), 4u + builtInGreeting().pages[1].lines.size()) << "page 2";
 }
 
 TEST_F(Greetings, HeaderStepsTheFadesWithLastFramesFlags) {
