@@ -4,8 +4,10 @@
 #include "demo/GreetingText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "demo/Greetings.h"
@@ -432,7 +434,7 @@ public:
                 std::string("this ") + what + " is " + std::to_string(length) +
                     " characters long and runs past the right edge of the text area, which "
                     "holds " +
-                    std::to_string(capacity) + "; the characters from here on do not fit");
+                    std::to_string(capacity) + " characters; the characters from here on do not fit");
         }
         return row;
     }
@@ -660,7 +662,7 @@ bool readGreetingFile(const char* path, Greeting& greeting,
     FileCheck check;
     std::FILE* file = openRegularStream(path, false, GREETING_MAX_BYTES, check);
     if (file == nullptr) {
-        problems.push_back({0, 0, std::string("cannot read it: it ") + describeFileProblem(check)});
+        problems.push_back({0, 0, "the file " + describeFileProblem(check)});
         return false;
     }
     std::string text(static_cast<size_t>(check.size), '\0');
@@ -668,7 +670,7 @@ bool readGreetingFile(const char* path, Greeting& greeting,
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
-        problems.push_back({0, 0, "cannot read it: a read error"});
+        problems.push_back({0, 0, std::string("the file cannot be read: ") + std::strerror(errno)});
         return false;
     }
     text.resize(got);
