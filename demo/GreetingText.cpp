@@ -434,7 +434,8 @@ public:
                 std::string("this ") + what + " is " + std::to_string(length) +
                     " characters long and runs past the right edge of the text area, which "
                     "holds " +
-                    std::to_string(capacity) + " characters; the characters from here on do not fit");
+                    std::to_string(capacity) +
+                    " characters; the characters from here on do not fit");
         }
         return row;
     }
@@ -675,6 +676,31 @@ bool readGreetingFile(const char* path, Greeting& greeting,
     }
     text.resize(got);
     return readGreeting(text, greeting, problems);
+}
+
+std::string greetingProblemLine(const std::string& file, const GreetingProblem& problem) {
+    if (problem.line == 0) return file + ": " + problem.message;
+    return file + ":" + std::to_string(problem.line) + ":" + std::to_string(problem.column) + ": " +
+           problem.message;
+}
+
+int greetingCheckMain(const char* path) {
+    Greeting greeting;
+    std::vector<GreetingProblem> problems;
+    if (!readGreetingFile(path, greeting, problems)) {
+        for (const GreetingProblem& problem : problems) {
+            std::fprintf(stderr, "%s\n", greetingProblemLine(path, problem).c_str());
+        }
+        return 1;
+    }
+    size_t lines = 0;
+    for (const GreetingPage& page : greeting.pages) lines += page.lines.size();
+    std::printf(
+        "%s: a good greeting: %zu header rows, %zu pages, %zu lines; one cycle of its pages takes "
+        "%d s\n",
+        path, greeting.header.size(), greeting.pages.size(), lines,
+        greetingCycleMs(greeting) / 1000);
+    return 0;
 }
 
 std::string greetingProblemsJson(const std::vector<GreetingProblem>& problems) {
