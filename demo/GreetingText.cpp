@@ -695,11 +695,12 @@ int greetingCheckMain(const char* path) {
     }
     size_t lines = 0;
     for (const GreetingPage& page : greeting.pages) lines += page.lines.size();
-    std::printf(
-        "%s: a good greeting: %zu header rows, %zu pages, %zu lines; one cycle of its pages takes "
-        "%d s\n",
-        path, greeting.header.size(), greeting.pages.size(), lines,
-        greetingCycleMs(greeting) / 1000);
+    const std::string said = std::string(path) +
+                             ": a good greeting: " + std::to_string(greeting.header.size()) +
+                             " header rows, " + std::to_string(greeting.pages.size()) + " pages, " +
+                             std::to_string(lines) + " lines; one cycle of its pages takes " +
+                             std::to_string(greetingCycleMs(greeting) / 1000) + " s\n";
+    std::fputs(said.c_str(), stdout);
     return 0;
 }
 

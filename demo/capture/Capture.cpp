@@ -270,8 +270,8 @@ int captureMain(const std::vector<std::string>& args, PlatformFactory makePlatfo
                           " has the problems listed above; nothing written");
         }
         setShowGreeting(greeting);
-        std::fprintf(stderr, "divizev: the greeting from %s, %zu pages\n", greetingPath.c_str(),
-                     greeting.pages.size());
+        std::fprintf(stderr, "divizev: the greeting from %s, %d pages\n", greetingPath.c_str(),
+                     static_cast<int>(greeting.pages.size()));
     }
 
     // From here on Ctrl+C, SIGTERM and SIGHUP stop the capture cleanly: what
