@@ -126,6 +126,10 @@ void updateScene(Demo& demo);
 // The frame: baseBeginFrame, the 3D set, the overlay (and the greetings in
 // the last state), baseEndFrame.
 void composeFrame(Demo& demo);
+// A still frame of the greeting scene, drawn as composeFrame draws it: page
+// `page` (from 0, clamped to the show's greeting) fully faded in, with the
+// header and the arrows over the final logo. Leaves `demo` as it was.
+void composeGreetingStill(const Demo& demo, int page);
 // The two cosines of elapsed time: cos(pi q) with q = ms / 9000 rounded to
 // float, pi as 3.14159265, evaluated in double and stored as float.
 float halfCycleCos(float ms);

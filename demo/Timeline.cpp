@@ -1,5 +1,6 @@
 // The timeline of scenes: cue entry actions, the per-frame camera moves and
 // cross-fade of the six scene states, and the fixed composition of a frame.
+#include <algorithm>
 #include <cmath>
 
 #include "demo/Demo.h"
@@ -148,4 +149,26 @@ void composeFrame(Demo& demo) {
     if (demo.state == SCENE_GREETINGS) drawGreetings(demo.text, demo.t, demo.pagesStart);
     r.End2D();
     baseEndFrame();
+}
+
+void composeGreetingStill(const Demo& demo, int page) {
+    Demo still = demo;
+    const int pages = static_cast<int>(showGreeting().pages.size());
+    page = std::max(0, std::min(page, pages - 1));
+    still.state = SCENE_GREETINGS;
+    // The scene as the cross-fade leaves it: the 3D set gone, the final logo in.
+    setWhite(still.logoMeshMaterial, 0.0f);
+    setWhite(still.ballMaterial, 0.0f);
+    setWhite(still.finalLogoMaterial, 1.0f);
+    // Mid-page, past its fade-in, everything opaque and no fade stepping.
+    setWhite(still.text.headerMaterial, 1.0f);
+    setWhite(still.text.arrowMaterial, 1.0f);
+    setWhite(still.text.pageTextMaterial, 1.0f);
+    still.text.fadeIn = false;
+    still.text.fadeOut = false;
+    still.text.greeting = nullptr;
+    still.pagesStart = 0;
+    still.t = PAGE_MS * page + PAGE_MS / 2;
+    still.clockCos = halfCycleCos(static_cast<float>(still.t));
+    composeFrame(still);
 }

@@ -150,3 +150,8 @@ int main() {
     pageShowState("ready");
     return 0;
 }
+
+// The page's demo, for the greeting editor's still frames (WebGreeting.cpp).
+Demo& webDemo() {
+    return demo;
+}

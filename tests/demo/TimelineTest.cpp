@@ -276,7 +276,7 @@ TEST(Frame, GreetingsFrameAddsBallPlaneAndTheGreetingBlock) {
     std::vector<std::string> greeting = {"SetMaterial"};
     for (int row = 0; row < 3; ++row) {
         greeting.push_back("BindTexture");
-        const size_t n = std::string(GREETING_HEADER[row]).size();
+        const size_t n = builtInGreeting().header[static_cast<size_t>(row)].size();
         for (size_t i = 0; i < n; ++i) greeting.push_back("DrawQuad");
     }
     greeting.push_back("SetMaterial");

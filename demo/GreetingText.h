@@ -1,0 +1,82 @@
+// The greeting text: plain UTF-8 that a person writes in any editor, read
+// into the header rows and signed pages the show draws, and checked with
+// reasons a person can act on. The one reader of greetings for the native
+// program, the capture and the page.
+//
+//   # comment
+//   [header]
+//   up to three rows
+//   [page TAG]
+//   up to nine lines, signed TAG (one to nine pages)
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr int GREETING_HEADER_ROWS = 3;
+constexpr int GREETING_MAX_PAGES = 9;
+constexpr int GREETING_MAX_LINES = 9;
+// The largest greeting text taken: a full greeting with generous comments
+// is a few kilobytes.
+constexpr size_t GREETING_MAX_BYTES = 64 * 1024;
+// Problems listed at most; the last entry then says how many were left out.
+constexpr size_t GREETING_MAX_PROBLEMS = 100;
+// The name the native program and the capture look for beside divizev.ini.
+constexpr const char* GREETING_FILE = "greetings.txt";
+
+struct GreetingPage {
+    std::string tag;                 // the author's tag, printed above the lines
+    std::vector<std::string> lines;  // up to GREETING_MAX_LINES, first row first
+};
+
+// What the show draws: printable ASCII only, every row inside the text area.
+struct Greeting {
+    std::vector<std::string> header;  // up to GREETING_HEADER_ROWS rows
+    std::vector<GreetingPage> pages;  // 1 to GREETING_MAX_PAGES
+
+    bool operator==(const Greeting&) const = default;
+};
+
+inline bool operator==(const GreetingPage& a, const GreetingPage& b) {
+    return a.tag == b.tag && a.lines == b.lines;
+}
+
+// One thing wrong with a text: 1-based line and column (in characters) where
+// it is, 0 and 0 when it has no place (the file as a whole).
+struct GreetingProblem {
+    int line = 0;
+    int column = 0;
+    std::string message;
+};
+
+// Reads `text` into `greeting`. True when it has no problem; otherwise false
+// with every problem in `problems` (in the order of the text) and `greeting`
+// left as it was.
+bool readGreeting(std::string_view text, Greeting& greeting,
+                  std::vector<GreetingProblem>& problems);
+
+// Reads the file at `path` as readGreeting does; a file that cannot be read
+// (missing, a folder, too large) is one problem with no place.
+bool readGreetingFile(const char* path, Greeting& greeting, std::vector<GreetingProblem>& problems);
+
+// A problem as programs list it: "FILE:LINE:COLUMN: message", or
+// "FILE: message" when it has no place.
+std::string greetingProblemLine(const std::string& file, const GreetingProblem& problem);
+
+// `divizev --greetings FILE`: checks the file; 0 with a line on standard
+// output saying what it holds, or 1 with every problem on standard error.
+int greetingCheckMain(const char* path);
+
+// The problems as JSON: [{"line":3,"column":12,"message":"..."}, ...].
+std::string greetingProblemsJson(const std::vector<GreetingProblem>& problems);
+
+// The number of characters of a row that fit the text area.
+int greetingRowCapacity();
+
+// The greeting the show was made with, read from the text built into the
+// program (greetingDefaultText()).
+const Greeting& builtInGreeting();
+// The built-in greeting as written in the format, comments included.
+const std::string& greetingDefaultText();
