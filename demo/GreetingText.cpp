@@ -4,8 +4,10 @@
 #include "demo/GreetingText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "demo/Greetings.h"
@@ -432,7 +434,8 @@ public:
                 std::string("this ") + what + " is " + std::to_string(length) +
                     " characters long and runs past the right edge of the text area, which "
                     "holds " +
-                    std::to_string(capacity) + "; the characters from here on do not fit");
+                    std::to_string(capacity) +
+                    " characters; the characters from here on do not fit");
         }
         return row;
     }
@@ -660,7 +663,7 @@ bool readGreetingFile(const char* path, Greeting& greeting,
     FileCheck check;
     std::FILE* file = openRegularStream(path, false, GREETING_MAX_BYTES, check);
     if (file == nullptr) {
-        problems.push_back({0, 0, std::string("cannot read it: it ") + describeFileProblem(check)});
+        problems.push_back({0, 0, "the file " + describeFileProblem(check)});
         return false;
     }
     std::string text(static_cast<size_t>(check.size), '\0');
@@ -668,11 +671,37 @@ bool readGreetingFile(const char* path, Greeting& greeting,
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
-        problems.push_back({0, 0, "cannot read it: a read error"});
+        problems.push_back({0, 0, std::string("the file cannot be read: ") + std::strerror(errno)});
         return false;
     }
     text.resize(got);
     return readGreeting(text, greeting, problems);
+}
+
+std::string greetingProblemLine(const std::string& file, const GreetingProblem& problem) {
+    if (problem.line == 0) return file + ": " + problem.message;
+    return file + ":" + std::to_string(problem.line) + ":" + std::to_string(problem.column) + ": " +
+           problem.message;
+}
+
+int greetingCheckMain(const char* path) {
+    Greeting greeting;
+    std::vector<GreetingProblem> problems;
+    if (!readGreetingFile(path, greeting, problems)) {
+        for (const GreetingProblem& problem : problems) {
+            std::fprintf(stderr, "%s\n", greetingProblemLine(path, problem).c_str());
+        }
+        return 1;
+    }
+    size_t lines = 0;
+    for (const GreetingPage& page : greeting.pages) lines += page.lines.size();
+    const std::string said = std::string(path) +
+                             ": a good greeting: " + std::to_string(greeting.header.size()) +
+                             " header rows, " + std::to_string(greeting.pages.size()) + " pages, " +
+                             std::to_string(lines) + " lines; one cycle of its pages takes " +
+                             std::to_string(greetingCycleMs(greeting) / 1000) + " s\n";
+    std::fputs(said.c_str(), stdout);
+    return 0;
 }
 
 std::string greetingProblemsJson(const std::vector<GreetingProblem>& problems) {

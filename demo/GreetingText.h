@@ -61,6 +61,14 @@ bool readGreeting(std::string_view text, Greeting& greeting,
 // (missing, a folder, too large) is one problem with no place.
 bool readGreetingFile(const char* path, Greeting& greeting, std::vector<GreetingProblem>& problems);
 
+// A problem as programs list it: "FILE:LINE:COLUMN: message", or
+// "FILE: message" when it has no place.
+std::string greetingProblemLine(const std::string& file, const GreetingProblem& problem);
+
+// `divizev --greetings FILE`: checks the file; 0 with a line on standard
+// output saying what it holds, or 1 with every problem on standard error.
+int greetingCheckMain(const char* path);
+
 // The problems as JSON: [{"line":3,"column":12,"message":"..."}, ...].
 std::string greetingProblemsJson(const std::vector<GreetingProblem>& problems);
 

@@ -5,8 +5,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
 #include "demo/Timer.h"
+#include "engine/Log.h"
 #include "render/Renderer.h"
 
 // ---------------------------------------------------------------------------
@@ -35,6 +38,28 @@ void setShowGreeting(const Greeting& greeting) {
 void useBuiltInGreeting() {
     ownGreeting = Greeting();
     hasOwnGreeting = false;
+}
+
+bool loadShowGreeting(const char* path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return false;
+    Greeting greeting;
+    std::vector<GreetingProblem> problems;
+    if (!readGreetingFile(path, greeting, problems)) {
+        for (const GreetingProblem& p : problems) {
+            if (p.line == 0) {
+                logMessage("Error: %s: %s \n", path, p.message.c_str());
+            } else {
+                logMessage("Error: %s line %d, column %d: %s \n", path, p.line, p.column,
+                           p.message.c_str());
+            }
+        }
+        logMessage("Error: %s has problems; the show keeps its own greeting \n", path);
+        return false;
+    }
+    setShowGreeting(greeting);
+    logMessage("Greeting from %s: %d pages \n", path, static_cast<int>(greeting.pages.size()));
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -46,6 +46,12 @@ const Greeting& showGreeting();
 void setShowGreeting(const Greeting& greeting);
 void useBuiltInGreeting();
 
+// Makes the greeting in the file at `path` the show's when it reads without
+// problems; otherwise logs each problem ("Error: greetings.txt line 4,
+// column 7: ...") and keeps the greeting shown. Nothing when no file is
+// there. True when the file's greeting is used.
+bool loadShowGreeting(const char* path);
+
 // What the printer and the page cycle read and change: the renderer, the
 // glyph sheet, the three materials pulled along by the fades and the flags.
 struct GreetingState {

@@ -1,12 +1,16 @@
 // divizev: wires the native platform (Win32 or SDL) and the OpenGL renderer
 // (or, with "GLES2 1" in divizev.ini on Linux, an OpenGL ES 2.0 context and
 // the shader renderer) into the Base and runs the demo, or records it into a
-// video file (--capture, Linux build).
+// video file (--capture, Linux build); --greetings checks a greeting text.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "demo/Demo.h"
+#include "demo/GreetingText.h"
 #include "demo/SkipInvisible.h"
 #include "demo/StandardStreams.h"
 #include "engine/Base.h"
@@ -65,10 +69,21 @@ Platform* createOffscreenPlatform() {
 
 int main(int argc, char** argv) {
     openStandardStreams();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    // `divizev --greetings FILE` checks a greeting text and needs no data/.
+    if (args.size() == 2 && args[0] == "--greetings") return greetingCheckMain(args[1].c_str());
+    // A greeting file named for a capture is found from the folder divizev
+    // was started in, which it may leave for its own to find data/.
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
+        std::error_code error;
+        if (args[i] != "--greetings") continue;
+        const std::filesystem::path absolute = std::filesystem::absolute(args[i + 1], error);
+        if (!absolute.empty()) args[i + 1] = absolute.string();
+    }
     enterProgramFolder();
     if (argc > 1) {
 #ifndef _WIN32
-        return captureMain({argv + 1, argv + argc}, createOffscreenPlatform, createRenderer);
+        return captureMain(args, createOffscreenPlatform, createRenderer);
 #else
         for (int i = 1; i < argc; ++i) {
             if (std::strcmp(argv[i], "--capture") != 0) continue;
@@ -82,6 +97,8 @@ int main(int argc, char** argv) {
         logMessage("Ignoring %d command-line argument(s): divizev takes none \n", argc - 1);
 #endif
     }
+    // greetings.txt beside divizev.ini replaces the built-in pages.
+    loadShowGreeting(GREETING_FILE);
     baseSetFactories(createPlatform, createRenderer);
     return demoMain();
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the release archives from fresh release builds:
-#   dist/divizev-<version>-win64.zip            divizev.exe, xmrender.exe, data/, divizev.ini
-#   dist/divizev-<version>-linux-x86_64.tar.gz  divizev, xmrender, data/, divizev.ini
+#   dist/divizev-<version>-win64.zip            divizev.exe, xmrender.exe, data/, divizev.ini,
+#                                               greetings.txt
+#   dist/divizev-<version>-linux-x86_64.tar.gz  divizev, xmrender, data/, divizev.ini, greetings.txt
 # each with a README.txt on how to run and quit, and
 #   dist/divizev-<version>-web.html             the demo in one web page, data inside. Both programs find data/ and
 # divizev.ini beside themselves, so they run from any working directory.
@@ -31,6 +32,12 @@ until you quit.
 Quit: press Escape, or close the window.
 
 divizev.ini and the data folder must stay beside $1.
+
+Your own greeting: greetings.txt beside $1 holds the pages the show
+draws. Edit it in any text editor (its comments say how) to greet a friend
+of yours; check it with "$1 --greetings greetings.txt", which lists any
+problem with its line and column. A greetings.txt with problems is named
+in the log and the show keeps its own pages.
 $2
 TEXT
 }
@@ -39,6 +46,8 @@ TEXT
 win=divizev-$version-win64
 mkdir -p "dist/stage/$win"
 cp build/windows/divizev.exe build/windows/xmrender.exe divizev.ini "dist/stage/$win/"
+# CRLF, for any Windows editor; the program reads both.
+sed 's/$/\r/' greetings.txt >"dist/stage/$win/greetings.txt"
 cp -r build/windows/data "dist/stage/$win/data"
 readme divizev.exe "Nothing needs to be installed: it uses only what Windows ships with." |
   sed 's/$/\r/' >"dist/stage/$win/README.txt"
@@ -48,7 +57,7 @@ rm -f "dist/$win.zip"
 # --- Linux -----------------------------------------------------------------
 lin=divizev-$version-linux-x86_64
 mkdir -p "dist/stage/$lin"
-cp build/release/divizev build/release/xmrender divizev.ini "dist/stage/$lin/"
+cp build/release/divizev build/release/xmrender divizev.ini greetings.txt "dist/stage/$lin/"
 strip "dist/stage/$lin/divizev" "dist/stage/$lin/xmrender"
 cp -r build/release/data "dist/stage/$lin/data"
 readme divizev "It needs SDL2, OpenGL with GLU and libvorbisfile; on Debian or Ubuntu:

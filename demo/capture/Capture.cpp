@@ -13,11 +13,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "demo/Demo.h"
+#include "demo/GreetingText.h"
 #include "demo/capture/Encoder.h"
 #include "demo/capture/Files.h"
 #include "demo/capture/Progress.h"
@@ -247,6 +249,29 @@ int captureMain(const std::vector<std::string>& args, PlatformFactory makePlatfo
     if (!encoderTakesSize(options.format, s.width, s.height, why)) {
         return usageError("cannot capture " + size + " (from " + sizeFrom + ") into " +
                           options.output + ": " + why);
+    }
+
+    // The greeting: the file asked for, else greetings.txt where divizev.ini
+    // is found. A greeting with problems would make a video of pages nobody
+    // meant: refused before anything is encoded.
+    std::string greetingPath = options.greetings;
+    std::error_code noFile;
+    if (greetingPath.empty() && std::filesystem::exists(GREETING_FILE, noFile)) {
+        greetingPath = GREETING_FILE;
+    }
+    if (!greetingPath.empty()) {
+        Greeting greeting;
+        std::vector<GreetingProblem> problems;
+        if (!readGreetingFile(greetingPath.c_str(), greeting, problems)) {
+            for (const GreetingProblem& problem : problems) {
+                std::fprintf(stderr, "%s\n", greetingProblemLine(greetingPath, problem).c_str());
+            }
+            return failed("cannot capture: the greeting in " + greetingPath +
+                          " has the problems listed above; nothing written");
+        }
+        setShowGreeting(greeting);
+        std::fprintf(stderr, "divizev: the greeting from %s, %d pages\n", greetingPath.c_str(),
+                     static_cast<int>(greeting.pages.size()));
     }
 
     // From here on Ctrl+C, SIGTERM and SIGHUP stop the capture cleanly: what

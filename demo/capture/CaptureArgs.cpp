@@ -12,13 +12,15 @@
 #include "platform/Native.h"
 
 const char* const CAPTURE_USAGE =
-    "usage: divizev --capture OUT [--size WxH] [--fps N] [--seconds S]\n"
+    "usage: divizev --capture OUT [--size WxH] [--fps N] [--seconds S] [--greetings FILE]\n"
     "Records the demo into a video file, every frame at an exact step of 1000/N ms,\n"
     "with its music. OUT.mp4: H.264 and AAC, plays everywhere. OUT.mkv: lossless\n"
     "FFV1 (RGB) and FLAC. Defaults: the size from divizev.ini, 60 frames per second\n"
     "and the whole show once (flights, cross-fade and one cycle of greeting pages).\n"
+    "The greeting shown: FILE, else greetings.txt beside divizev.ini when there is one.\n"
     "Draws off-screen and needs no display; needs the ffmpeg program.\n"
-    "Without arguments divizev runs the demo in a window.\n";
+    "Without arguments divizev runs the demo in a window;\n"
+    "divizev --greetings FILE checks a greeting text and lists its problems.\n";
 
 namespace {
 
@@ -62,8 +64,8 @@ bool parseCaptureArgs(const std::vector<std::string>& args, CaptureOptions& opti
     bool capture = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        const bool known =
-            arg == "--capture" || arg == "--size" || arg == "--fps" || arg == "--seconds";
+        const bool known = arg == "--capture" || arg == "--size" || arg == "--fps" ||
+                           arg == "--seconds" || arg == "--greetings";
         if (!known) {
             error = "unknown argument '" + arg + "'";
             return false;
@@ -97,6 +99,8 @@ bool parseCaptureArgs(const std::vector<std::string>& args, CaptureOptions& opti
                         std::to_string(MAX_WINDOW_SIDE) + ", not '" + value + "'";
                 return false;
             }
+        } else if (arg == "--greetings") {
+            options.greetings = value;
         } else if (arg == "--fps") {
             if (!parseWhole(value, 1, CAPTURE_MAX_FPS, options.fps)) {
                 error = "--fps needs a whole number of frames per second from 1 to " +

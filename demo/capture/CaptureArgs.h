@@ -1,5 +1,6 @@
 // The capture's command line: `--capture OUT [--size WxH] [--fps N]
-// [--seconds S]`, read into CaptureOptions, and its usage text.
+// [--seconds S] [--greetings FILE]`, read into CaptureOptions, and its
+// usage text.
 #pragma once
 
 #include <cstdint>
@@ -21,13 +22,15 @@ struct CaptureOptions {
     int32_t width = 0;  // 0: the size divizev.ini sets
     int32_t height = 0;
     int32_t fps = CAPTURE_DEFAULT_FPS;
-    double seconds = 0.0;  // 0: the whole show once
+    double seconds = 0.0;   // 0: the whole show once
+    std::string greetings;  // the greeting text to show; empty: greetings.txt if there is one
 };
 
 // What `divizev --help` prints and a usage error repeats.
 extern const char* const CAPTURE_USAGE;
 
-// Reads `--capture OUT [--size WxH] [--fps N] [--seconds S]` (the arguments
+// Reads `--capture OUT [--size WxH] [--fps N] [--seconds S] [--greetings
+// FILE]` (the arguments
 // after the program name, in any order). False with a message naming the
 // argument when something is missing, unknown or out of range.
 bool parseCaptureArgs(const std::vector<std::string>& args, CaptureOptions& options,

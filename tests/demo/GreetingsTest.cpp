@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "demo/Demo.h"
 #include "demo/Greetings.h"
 #include "engine/resources/Image.h"
+#include "tests/demo/Harness.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/RecordingRenderer.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -202,6 +207,133 @@ TEST_F(Greetings, HeaderStepsTheFadesWithLastFramesFlags) {
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->ptrs[0], &g.pageTextMaterial);
     EXPECT_FLOAT_EQ(last->vecs[0].w, expected);
+}
+
+// ---- A greeting of one's own ----------------------------------------------------
+
+// Two pages, a header of two rows, a blank row kept inside a page.
+const Greeting OWN = {{"mira gets", "wishes from"},
+                      {{"tom", {"happy birthday, mira!", "", "  see you soon"}},
+                       {"ann & co", {"100% cake, 0% bugs", "[really]"}}}};
+
+class OwnGreeting : public Greetings {
+protected:
+    void SetUp() override {
+        Greetings::SetUp();
+        g.greeting = &OWN;
+    }
+    // Each printed row by its row number (from the quads' height), spelled
+    // from the glyphs' texture origins and placed at the row's left edge.
+    std::map<int, std::string> RowsByNumber() {
+        std::map<int, std::string> rows;
+        for (const Call& c : renderer.Log().calls) {
+            if (c.op != "DrawQuad") continue;
+            const int row = static_cast<int>(c.vecs[0].y - 320.0f) / 13;
+            std::string& text = rows[row];
+            EXPECT_FLOAT_EQ(c.vecs[0].x, 70.0f + 10.5f * static_cast<float>(text.size()))
+                << "row " << row;
+            const int cell = static_cast<int>(c.vecs[1].x * 16.0f + 0.01f) % 16 +
+                             16 * static_cast<int>(c.vecs[1].y * 12.0f + 0.01f);
+            text += static_cast<char>(cell + 32);
+        }
+        return rows;
+    }
+};
+
+TEST_F(OwnGreeting, DrawsItsPagesRowByRowAndCyclesOverItsPageCount) {
+    EXPECT_EQ(greetingCycleMs(OWN), 2 * 20000 + 3000);
+    const std::map<int, std::string> header = {{-16, "mira gets"}, {-15, "wishes from"}};
+    std::map<int, std::string> page1 = header, page2 = header;
+    page1.insert({{-12, "tom"}, {0, "happy birthday, mira!"}, {2, "  see you soon"}});
+    page2.insert({{-12, "ann & co"}, {0, "100% cake, 0% bugs"}, {1, "[really]"}});
+    const struct {
+        int32_t since;
+        const std::map<int, std::string>* rows;
+        bool restarts;
+    } cases[] = {
+        {10000, &page1, false},  {30000, &page2, false},
+        {40000, &header, false}, {42000, &header, false},  // the pause after the last page
+        {43000, &header, false}, {43001, &header, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("at " + std::to_string(c.since));
+        renderer.Log().Clear();
+        const int32_t pagesStart = 5000;
+        int32_t start = pagesStart;
+        drawGreetings(g, pagesStart + c.since, start);
+        EXPECT_EQ(RowsByNumber(), *c.rows);
+        EXPECT_EQ(start, c.restarts ? pagesStart + c.since : pagesStart);
+    }
+}
+
+TEST_F(Greetings, ShowsTheGreetingSetFromTheNextFrameOn) {
+    int32_t start = 0;
+    drawGreetings(g, 10000, start);
+    EXPECT_EQ(Rows()[3], builtInGreeting().pages[0].tag);
+    setShowGreeting(OWN);
+    renderer.Log().Clear();
+    drawGreetings(g, 10000, start);
+    EXPECT_EQ(Rows()[0], "mira gets");
+    EXPECT_EQ(Rows()[2], "tom");
+    useBuiltInGreeting();
+    renderer.Log().Clear();
+    drawGreetings(g, 10000, start);
+    EXPECT_EQ(Rows()[0], builtInGreeting().header[0]);
+}
+
+TEST(ShowGreetingFile, UsesAGoodFileAndLogsEachProblemOfABadOne) {
+    TempDir dir;
+    LogCapture log;
+    EXPECT_FALSE(loadShowGreeting(dir.File("greetings.txt").c_str()));
+    EXPECT_EQ(log.Text(), "") << "no file: nothing to say";
+
+    const std::string bad = dir.Write("bad.txt", "[header]\nx\n[page a]\ncaf\xC3\xA9\n[bogus]\n");
+    EXPECT_FALSE(loadShowGreeting(bad.c_str()));
+    EXPECT_EQ(&showGreeting(), &builtInGreeting());
+    const std::vector<std::string> messages = log.Messages();
+    ASSERT_EQ(messages.size(), 3u) << log.Text();
+    EXPECT_EQ(messages[0].rfind("Error: " + bad + " line 4, column 4: \xC3\xA9 (U+00E9", 0), 0u)
+        << messages[0];
+    EXPECT_EQ(messages[1].rfind("Error: " + bad + " line 5, column 1: unknown section", 0), 0u)
+        << messages[1];
+    EXPECT_EQ(messages[2], "Error: " + bad + " has problems; the show keeps its own greeting \n");
+
+    log.Clear();
+    const std::string good = dir.Write("good.txt", "[header]\nmira gets\n[page tom]\nhi\n");
+    EXPECT_TRUE(loadShowGreeting(good.c_str()));
+    EXPECT_EQ(showGreeting().header, std::vector<std::string>{"mira gets"});
+    EXPECT_EQ(log.Text(), "Greeting from " + good + ": 1 pages \n");
+    useBuiltInGreeting();
+}
+
+TEST(GreetingStill, DrawsThePageFullyInOverTheFinalLogoAndLeavesTheDemoAsItWas) {
+    DemoHarness h;
+    h.FrameAt(1);
+    setShowGreeting(OWN);
+    const Demo before = h.demo;
+    for (const int page : {-3, 0, 1, 7}) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        h.log.Clear();
+        composeGreetingStill(h.demo, page);
+        // Every material the overlay applies is opaque: the final logo, the
+        // border, the arrows, the header and the text.
+        int opaque = 0;
+        std::string spelled;
+        for (const Call& c : h.log.calls) {
+            if (c.op == "SetMaterial" && c.ptrs[0] != nullptr && c.vecs[0].w >= 1.0f) ++opaque;
+            if (c.op != "DrawQuad" || c.vecs[0].y != 164.0f) continue;  // the tag row
+            spelled += static_cast<char>(static_cast<int>(c.vecs[1].x * 16.0f + 0.01f) % 16 +
+                                         16 * static_cast<int>(c.vecs[1].y * 12.0f + 0.01f) + 32);
+        }
+        EXPECT_EQ(spelled, page >= 1 ? "ann & co" : "tom");
+        EXPECT_GE(opaque, 6);
+        EXPECT_EQ(h.log.Count("Present"), 1);
+    }
+    EXPECT_EQ(h.demo.state, before.state);
+    EXPECT_EQ(h.demo.t, before.t);
+    EXPECT_EQ(h.demo.text.pageTextMaterial.color.w, before.text.pageTextMaterial.color.w);
+    EXPECT_EQ(h.demo.finalLogoMaterial.color.w, before.finalLogoMaterial.color.w);
+    useBuiltInGreeting();
 }
 
 TEST(TextFades, StepIsOneSeventeenThousandth) {

@@ -1,0 +1,262 @@
+// The greeting text format: what a text reads as, and every problem named
+// at its line and column, all at once.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "demo/GreetingText.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+std::string lines(int count, const std::string& prefix) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) text += prefix + std::to_string(i) + "\n";
+    return text;
+}
+
+std::string pages(int count) {
+    std::string text = "[header]\nto you\n";
+    for (int i = 1; i <= count; ++i) text += "[page p" + std::to_string(i) + "]\nline\n";
+    return text;
+}
+
+// ---- Texts that read --------------------------------------------------------------
+
+struct GoodCase {
+    const char* name;
+    std::string text;
+    Greeting want;
+};
+
+class GoodText : public ::testing::TestWithParam<GoodCase> {};
+
+const std::string FIFTY_THREE(53, 'm');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GoodText,
+    ::testing::Values(
+        GoodCase{"one_page",
+                 "[header]\nfor ann\n[page bob]\nhello ann\n",
+                 {{"for ann"}, {{"bob", {"hello ann"}}}}},
+        GoodCase{"crlf_and_lone_cr",
+                 "[header]\r\nfor ann\r\n\r\n[page bob]\rhello\r\n  ann\r\n",
+                 {{"for ann"}, {{"bob", {"hello", "  ann"}}}}},
+        GoodCase{
+            "utf8_mark_skipped", "\xEF\xBB\xBF[header]\nx\n[page]\ny\n", {{"x"}, {{"", {"y"}}}}},
+        // Blank lines inside a section are rows; at its start or end they
+        // are dropped. Leading spaces stay, trailing ones go.
+        GoodCase{"blank_lines_and_spaces",
+                 "\n[header]\n\n  a\n\nb   \n\n\n[page  x y ]\n\n\none\n\n\ntwo\t \n\n",
+                 {{"  a", "", "b"}, {{"x y", {"one", "", "", "two"}}}}},
+        GoodCase{"comments_and_escapes",
+                 "# a comment\n[Header]\n# another\n\\# one\n[PAGE t]\n\\[laughs]\n #x\n",
+                 {{"# one"}, {{"t", {"[laughs]", " #x"}}}}},
+        GoodCase{"no_header_rows_and_no_lines", "[header]\n[page quiet]\n", {{}, {{"quiet", {}}}}},
+        GoodCase{"full_width_rows_and_nine_lines",
+                 "[header]\n" + FIFTY_THREE + "\n[page " + std::string(53, 't') + "]\n" +
+                     lines(9, "line "),
+                 {{FIFTY_THREE},
+                  {{std::string(53, 't'),
+                    {"line 1", "line 2", "line 3", "line 4", "line 5", "line 6", "line 7", "line 8",
+                     "line 9"}}}}},
+        GoodCase{"nine_pages",
+                 pages(9),
+                 {{"to you"},
+                  {{"p1", {"line"}},
+                   {"p2", {"line"}},
+                   {"p3", {"line"}},
+                   {"p4", {"line"}},
+                   {"p5", {"line"}},
+                   {"p6", {"line"}},
+                   {"p7", {"line"}},
+                   {"p8", {"line"}},
+                   {"p9", {"line"}}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(GoodText, ReadsAsWritten) {
+    const GoodCase& c = GetParam();
+    Greeting greeting;
+    std::vector<GreetingProblem> problems;
+    EXPECT_TRUE(readGreeting(c.text, greeting, problems));
+    EXPECT_EQ(greetingProblemsJson(problems), "[]");
+    EXPECT_EQ(greeting.header, c.want.header);
+    ASSERT_EQ(greeting.pages.size(), c.want.pages.size());
+    for (size_t k = 0; k < greeting.pages.size(); ++k) {
+        EXPECT_EQ(greeting.pages[k].tag, c.want.pages[k].tag) << "page " << k + 1;
+        EXPECT_EQ(greeting.pages[k].lines, c.want.pages[k].lines) << "page " << k + 1;
+    }
+}
+
+// ---- Texts with problems ----------------------------------------------------------
+
+struct Want {
+    int line, column;
+    const char* says;  // a part of the message
+};
+
+struct BadCase {
+    const char* name;
+    std::string text;
+    std::vector<Want> problems;  // all of them, in order
+};
+
+class BadText : public ::testing::TestWithParam<BadCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadText,
+    ::testing::Values(
+        BadCase{"empty", "", {{0, 0, "no [header]"}, {0, 0, "no page"}}},
+        BadCase{
+            "comments_only", "# nothing\n\n# here\n", {{0, 0, "no [header]"}, {0, 0, "no page"}}},
+        BadCase{"no_page", "[header]\nfor ann\n", {{0, 0, "no page"}}},
+        BadCase{"utf16_with_mark", std::string("\xFF\xFE[\0h\0", 6), {{0, 0, "saved as UTF-16"}}},
+        BadCase{"utf16_big_endian", std::string("\xFE\xFF\0[\0h", 6), {{0, 0, "saved as UTF-16"}}},
+        BadCase{"utf16_without_mark", std::string("[\0h\0e\0", 6), {{0, 0, "saved as UTF-16"}}},
+        BadCase{"latin1_byte",
+                "[header]\nfor ren\xE9\n[page a]\nx\n",
+                {{2, 8, "byte 0xE9 is not UTF-8"}}},
+        BadCase{"accented_letter_named",
+                "[header]\nx\n[page a]\nhappy birthday, ren\xC3\xA9!\n",
+                {{4, 20,
+                  "\xC3\xA9 (U+00E9, e with acute accent) has no glyph in the show's font; "
+                  "write e instead"}}},
+        BadCase{"curly_quote_and_emoji_and_tab",
+                "[header]\nx\n[page a]\nit\xE2\x80\x99s \xF0\x9F\x8E\x82\tok\n",
+                {{4, 3, "(U+2019, right single quotation mark)"},
+                 {4, 6, "\xF0\x9F\x8E\x82 (U+1F382) has no glyph"},
+                 {4, 7, "a tab (U+0009)"}}},
+        BadCase{"tag_without_glyph", "[header]\nx\n[page zo\xC3\xAB]\ny\n", {{3, 9, "U+00EB"}}},
+        BadCase{"line_too_wide",
+                "[header]\nx\n[page a]\n" + std::string(54, 'w') + "\n",
+                {{4, 54, "54 characters long"}}},
+        BadCase{"indented_line_too_wide",
+                "[header]\nx\n[page a]\n    " + std::string(50, 'w') + "  \n",
+                {{4, 54, "holds 53"}}},
+        BadCase{"tag_too_wide",
+                "[header]\nx\n[page " + std::string(60, 't') + "]\ny\n",
+                {{3, 60, "tag is 60 characters"}}},
+        BadCase{"header_row_too_wide",
+                "[header]\n" + std::string(70, 'h') + "\n[page a]\ny\n",
+                {{2, 54, "row is 70 characters"}}},
+        BadCase{"ten_lines",
+                "[header]\nx\n[page a]\n" + lines(10, "l"),
+                {{13, 1, "more than nine lines"}}},
+        BadCase{"ten_lines_with_a_blank",
+                "[header]\nx\n[page a]\n" + lines(9, "l") + "\nl10\n",
+                {{13, 1, "more than nine lines"}}},
+        BadCase{"ten_pages", pages(10), {{21, 1, "more than nine pages"}}},
+        BadCase{"four_header_rows",
+                "[header]\na\nb\nc\nd\n[page a]\ny\n",
+                {{5, 1, "more than three rows"}}},
+        BadCase{"text_outside_a_section",
+                "hello\nthere\n[header]\nx\n[page a]\ny\n",
+                {{1, 1, "outside a section"}}},
+        BadCase{"unknown_section",
+                "[header]\nx\n[footer]\nz\n[page a]\ny\n",
+                {{3, 1, "unknown section [footer]"}}},
+        BadCase{"second_header",
+                "[header]\nx\n[page a]\ny\n[header]\nz\n",
+                {{5, 1, "a second [header]"}}},
+        BadCase{"header_after_pages",
+                "[page a]\ny\n[header]\nx\n",
+                {{3, 1, "must come before the pages"}}},
+        // Everything wrong at once is listed at once, in the text's order.
+        BadCase{"every_problem_at_once",
+                "oops\n[header]\ncaf\xC3\xA9\n[page a]\n" + std::string(60, 'x') + "\n" +
+                    lines(9, "l") + "[bogus]\n",
+                {{1, 1, "outside a section"},
+                 {3, 4, "U+00E9"},
+                 {5, 54, "60 characters"},
+                 {14, 1, "more than nine lines"},
+                 {15, 1, "unknown section"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(BadText, NamesEveryProblemWhereItIs) {
+    const BadCase& c = GetParam();
+    Greeting greeting;
+    greeting.header = {"kept"};
+    std::vector<GreetingProblem> problems;
+    EXPECT_FALSE(readGreeting(c.text, greeting, problems));
+    EXPECT_EQ(greeting.header, std::vector<std::string>{"kept"}) << "left as it was";
+    ASSERT_EQ(problems.size(), c.problems.size()) << greetingProblemsJson(problems);
+    for (size_t i = 0; i < problems.size(); ++i) {
+        EXPECT_EQ(problems[i].line, c.problems[i].line) << problems[i].message;
+        EXPECT_EQ(problems[i].column, c.problems[i].column) << problems[i].message;
+        EXPECT_NE(problems[i].message.find(c.problems[i].says), std::string::npos)
+            << problems[i].message;
+    }
+}
+
+TEST(GreetingTextLimits, HugeTextsAndFloodsOfProblemsStayBounded) {
+    Greeting greeting;
+    std::vector<GreetingProblem> problems;
+    EXPECT_FALSE(readGreeting(std::string(3 << 20, 'a'), greeting, problems));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].message.find("at most 65536"), std::string::npos);
+
+    // A text of nothing but characters without a glyph.
+    std::string flood = "[header]\n[page a]\n";
+    for (int i = 0; i < 40; ++i) flood += std::string(10, '\x01') + "\n";
+    EXPECT_FALSE(readGreeting(flood, greeting, problems));
+    ASSERT_EQ(problems.size(), GREETING_MAX_PROBLEMS + 1);
+    EXPECT_EQ(problems.back().line, 0);
+    EXPECT_NE(problems.back().message.find("more problems"), std::string::npos)
+        << problems.back().message;
+}
+
+TEST(GreetingTextJson, EscapesWhatJsonNeeds) {
+    const std::vector<GreetingProblem> problems = {
+        {3, 12, "a \"quoted\" back\\slash\tand \xC3\xA9"}, {0, 0, "</script><b>"}};
+    EXPECT_EQ(greetingProblemsJson(problems),
+              "[{\"line\":3,\"column\":12,\"message\":\"a \\\"quoted\\\" back\\\\slash\\u0009and "
+              "\xC3\xA9\"},{\"line\":0,\"column\":0,\"message\":\"</script><b>\"}]");
+    EXPECT_EQ(greetingProblemsJson({}), "[]");
+}
+
+// ---- The built-in greeting and files ----------------------------------------------------
+
+TEST(GreetingDefault, IsTheShippedFileReadBack) {
+    std::ifstream file(DIVIZEV_SOURCE_DIR "/greetings.txt", std::ios::binary);
+    ASSERT_TRUE(file.good());
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    EXPECT_EQ(greetingDefaultText(), bytes.str());
+
+    Greeting greeting;
+    std::vector<GreetingProblem> problems;
+    EXPECT_TRUE(readGreeting(bytes.str(), greeting, problems)) << greetingProblemsJson(problems);
+    EXPECT_EQ(greeting, builtInGreeting());
+    EXPECT_EQ(builtInGreeting().header.size(), 3u);
+    EXPECT_EQ(builtInGreeting().pages.size(), 9u);
+}
+
+TEST(GreetingFile, ReadsAFileAndNamesOneItCannotRead) {
+    TempDir dir;
+    Greeting greeting;
+    std::vector<GreetingProblem> problems;
+    EXPECT_TRUE(readGreetingFile(
+        dir.Write("g.txt", "[header]\r\nhi\r\n[page me]\r\nyo\r\n").c_str(), greeting, problems));
+    EXPECT_EQ(greeting.pages.at(0).lines, std::vector<std::string>{"yo"});
+
+    struct Case {
+        std::string path;
+        const char* says;
+    };
+    const Case cases[] = {
+        {dir.File("missing.txt"), "cannot be opened"},
+        {dir.Path(), "is a directory"},
+        {dir.Write("big.txt", std::string(GREETING_MAX_BYTES + 1, 'a')), "larger than"},
+        {dir.Write("wide.txt", std::string("\xFF\xFE[\0", 4)), "UTF-16"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(readGreetingFile(c.path.c_str(), greeting, problems)) << c.path;
+        ASSERT_EQ(problems.size(), 1u) << c.path;
+        EXPECT_NE(problems[0].message.find(c.says), std::string::npos) << problems[0].message;
+    }
+}
+
+}  // namespace
