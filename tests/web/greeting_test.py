@@ -1,18 +1,22 @@
 #!/usr/bin/python3
 """The greeting on divizev.html in headless Chromium: the "make your own"
 editor checks the text as it is typed and previews the page under the caret
-without starting the show; a page without its greeting block plays the
-built-in greeting; links holding markup, script or megabytes run nothing and
-leave the page working.
+without starting the show; "save the page" writes a file that, opened from
+disk, draws the new greeting as the native program's capture of the same
+greetings.txt does, and so does a #greeting= link; a page without its
+greeting block plays the built-in greeting; links holding markup, script or
+megabytes run nothing and leave the page working.
 
 usage: greeting_test.py PAGE DIVIZEV [TEST...]
   PAGE      build/web/divizev.html
   DIVIZEV   the native program (its folder holds data/)
   TEST      test names (Greeting.test_...); all without
 Exit status 77 (skipped) when PAGE does not exist."""
+import html
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -21,6 +25,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
+from web_test import psnr  # noqa: E402
 
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
@@ -177,6 +182,79 @@ class Greeting(unittest.TestCase):
             driver.find_element('id', 'overlay').click()
             browser.wait_for_state(driver, 'playing', timeout=10)
             self.assertNoConsoleErrors(driver)
+
+    def test_saved_page_and_link_draw_the_greeting_as_the_native_capture(self):
+        greetings = os.path.join(self.work, 'greetings.txt')
+        with open(greetings, 'w', encoding='utf-8') as f:
+            f.write(OWN_GREETING)
+        checked = subprocess.run([DIVIZEV, '--greetings', greetings], capture_output=True,
+                                 text=True)
+        self.assertEqual(checked.returncode, 0, f'the native check refused it:\n{checked.stderr}')
+        # The native capture of the same moment, made while the browser works.
+        video = os.path.join(self.work, 'native.mkv')
+        capture = subprocess.Popen([DIVIZEV, '--capture', video, '--greetings', greetings,
+                                    '--size', f'{FRAME_SIZE[0]}x{FRAME_SIZE[1]}',
+                                    '--fps', str(FPS), '--seconds', str(PAGE_ONE_MS / 1000 + 0.5)],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(capture.kill)
+        downloads = os.path.join(self.work, 'downloads')
+        os.mkdir(downloads)
+        saved = os.path.join(downloads, 'divizev.html')
+        shots = {}
+        with browser.chromium(*FRAME_SIZE) as driver:
+            driver.execute_cdp_cmd('Browser.setDownloadBehavior',
+                                   {'behavior': 'allow', 'downloadPath': downloads})
+            driver.get(browser.file_url(PAGE))
+            browser.wait_for_state(driver, 'ready', timeout=20)
+            text = self.open_editor(driver)
+            text.send_keys(Keys.CONTROL, 'a')
+            text.send_keys(Keys.DELETE)
+            text.send_keys(OWN_GREETING)
+            self.assertEqual(text.get_attribute('value'), OWN_GREETING)
+            self.wait_for(driver, "return /^No problems/.test("
+                          "document.getElementById('greeting-status').textContent)",
+                          'the editor finds problems the native check does not')
+            driver.find_element('id', 'greeting-save').click()
+            deadline = time.monotonic() + 20
+            while not os.path.isfile(saved):
+                self.assertLess(time.monotonic(), deadline, 'no page saved')
+                time.sleep(0.1)
+            driver.find_element('id', 'greeting-copy-link').click()
+            link = self.wait_for(driver, "const f = document.getElementById('greeting-link');"
+                                 "return !f.hidden && f.value", 'no link given')
+            self.assertEqual(link, browser.file_url(PAGE) + link_fragment(OWN_GREETING))
+            self.assertNoConsoleErrors(driver)
+
+            # A person editing the saved file by hand finds the text in the
+            # block, written as the README says.
+            with open(saved, encoding='utf-8') as f:
+                page = f.read()
+            block = re.search(r'<textarea id="greeting" hidden="">\n(.*?)</textarea>', page,
+                              re.S)
+            self.assertIsNotNone(block, 'the saved page has no greeting block')
+            self.assertEqual(html.unescape(block.group(1)), OWN_GREETING)
+
+            shots['saved page'] = frame_at(driver, browser.file_url(saved), PAGE_ONE_MS)
+            self.assertIsNone(driver.execute_script('return window.divizevRan'))
+            self.assertNoConsoleErrors(driver)
+            shots['link'] = frame_at(driver, link, PAGE_ONE_MS)
+            self.assertIsNone(driver.execute_script('return window.divizevRan'))
+            self.assertNoConsoleErrors(driver)
+        _, errors = capture.communicate(timeout=300)
+        self.assertEqual(capture.returncode, 0, f'the native capture failed:\n{errors}')
+        native = os.path.join(self.work, 'native.png')
+        subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-nostdin', '-i', video,
+                        '-vf', f'select=eq(n\\,{PAGE_ONE_MS * FPS // 1000})', '-vsync', '0',
+                        '-frames:v', '1', native], check=True)
+        self.assertEqual(shots['link'], shots['saved page'],
+                         'the link and the saved page draw the greeting differently')
+        for name, png in shots.items():
+            shot = os.path.join(self.work, name.replace(' ', '-') + '.png')
+            with open(shot, 'wb') as f:
+                f.write(png)
+            db = psnr(shot, native)
+            print(f'{name} at {PAGE_ONE_MS} ms: PSNR {db:.1f} dB against the native capture')
+            self.assertGreaterEqual(db, MIN_PSNR_DB, name)
 
     def test_without_a_greeting_block_the_page_plays_the_built_in_greeting(self):
         with open(PAGE, encoding='utf-8') as f:
