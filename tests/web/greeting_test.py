@@ -233,6 +233,11 @@ class Greeting(unittest.TestCase):
                               re.S)
             self.assertIsNotNone(block, 'the saved page has no greeting block')
             self.assertEqual(html.unescape(block.group(1)), OWN_GREETING)
+            # It is the page as it came: none of what the running page added
+            # (the unpacked program, the editor) and all of its own parts.
+            self.assertNotIn('greeting-editor"', page)
+            self.assertLess(abs(len(page.encode()) - os.path.getsize(PAGE)), 4096,
+                            'the saved page is not the page as it came')
 
             shots['saved page'] = frame_at(driver, browser.file_url(saved), PAGE_ONE_MS)
             self.assertIsNone(driver.execute_script('return window.divizevRan'))

@@ -20,28 +20,28 @@
 
   // ---- The page's own source, for "save the page" -------------------------
   // A copy of the document as parsed up to this script, taken before
-  // anything changes it, and copies of what the parser adds after it (the
-  // page's script) as it comes; the page's own script changes the live
-  // document later (state, messages, the unpacked program).
+  // anything changes it, and the page's own script that the parser adds
+  // after it. The parser adds that script and lets this observer see it
+  // before running it; it is the last thing taken, since from then on the
+  // page changes the live document (state, messages, the unpacked program).
+  // Its text never changes, so it is copied when a page is saved.
   const source = document.documentElement.cloneNode(true);
-  const sourceBody = source.querySelector('body');
+  const tail = [];
   const own = new WeakSet();  // what this script adds to the page
-  const takeTail = (records) => {
+  const tailWatch = new MutationObserver((records) => {
     for (const record of records) {
       for (const node of record.addedNodes) {
-        if (!own.has(node)) sourceBody.appendChild(node.cloneNode(true));
+        if (tailWatch.done) return;
+        if (own.has(node)) continue;
+        tail.push(node);
+        if (node instanceof HTMLScriptElement) {
+          tailWatch.done = true;
+          tailWatch.disconnect();
+        }
       }
     }
-  };
-  const tailWatch = new MutationObserver(takeTail);
+  });
   tailWatch.observe(body, {childList: true});
-  const endTail = () => {
-    if (document.readyState === 'loading') return;
-    takeTail(tailWatch.takeRecords());
-    tailWatch.disconnect();
-    document.removeEventListener('readystatechange', endTail);
-  };
-  document.addEventListener('readystatechange', endTail);
 
   // The greeting block holds the text with '&', '<' and carriage returns as
   // character references, so no text can end it early, and the text as the
@@ -52,12 +52,13 @@
   // The page as a new self-contained file with `text` in its greeting block.
   const pageWithGreeting = (text) => {
     const copy = source.cloneNode(true);
+    const copyBody = copy.querySelector('body');
+    for (const node of tail) copyBody.appendChild(node.cloneNode(true));
     let block = copy.querySelector('#' + BLOCK_ID);
     if (!block) {
       block = document.createElement('textarea');
       block.id = BLOCK_ID;
       block.hidden = true;
-      const copyBody = copy.querySelector('body');
       copyBody.insertBefore(block, copyBody.querySelector('script'));
     }
     // A mark no text holds, swapped for the escaped text after writing out.
