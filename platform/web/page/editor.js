@@ -361,10 +361,21 @@
     input.scrollTop = 0;
     update();
   };
+  // The show sizes its canvas from the canvas's size on the page when the
+  // window changes; while editing that is the preview's box, so after the
+  // editor closes it measures again, at full size.
+  let resizedWhileEditing = false;
+  window.addEventListener('resize', (event) => {
+    if (editing() && event.isTrusted) resizedWhileEditing = true;
+  });
   const close = () => {
     if (!editing()) return;
     editor.hidden = true;
     delete body.dataset.editing;
+    if (resizedWhileEditing) {
+      resizedWhileEditing = false;
+      window.dispatchEvent(new Event('resize'));
+    }
     tell(problems.length === 0 ? '' : 'Your greeting has problems: the show plays the last ' +
          'good text. "make your own" shows them.');
     if (makeOwn.isConnected) makeOwn.focus();
