@@ -16,7 +16,6 @@
   const SAVED_NAME = 'divizev.html';
 
   const body = document.body;
-  const ownScript = document.currentScript;
 
   // ---- The page's own source, for "save the page" -------------------------
   // A copy of the document as parsed up to this script, taken before
@@ -106,9 +105,7 @@
     #make-own:focus-visible, #greeting-editor button:focus-visible,
     #greeting-editor textarea:focus-visible { outline: 2px solid #fc6; outline-offset: 2px; }
     body[data-editing] #overlay { display: none !important; }
-    body[data-editing] canvas { position: fixed; top: 0; right: 0; left: auto;
-                                width: calc(100vw - min(44em, 55vw)); height: 100vh;
-                                object-fit: contain; pointer-events: none; }
+    body[data-editing] canvas { position: fixed; pointer-events: none; }
     #greeting-editor { position: fixed; left: 0; top: 0; bottom: 0; width: min(44em, 55vw);
                        box-sizing: border-box; padding: 0.8em; display: flex;
                        flex-direction: column; gap: 0.5em; background: #111;
@@ -145,7 +142,6 @@
     @media (max-aspect-ratio: 1/1) {
       #greeting-editor { top: auto; width: 100vw; height: 62vh; border-right: 0;
                          border-top: 1px solid #444; }
-      body[data-editing] canvas { width: 100vw; height: 38vh; }
     }`;
   document.head.appendChild(style);
 
@@ -181,25 +177,23 @@
     }
   };
 
-  // Gives the show the greeting of the link, else the page's block, else its
-  // own; says so when one cannot be used.
   // The link is read at once, so a refused one is said while the page still
   // unpacks.
   let link = null;
   const readLink = () => {
     link = linkGreeting();
-    tell(link && link.refused ? link.refused + ' The show plays its own greeting.' : '');
+    tell(link && link.refused ? link.refused : '');
   };
   readLink();
 
+  // Gives the show the greeting of the link, else the page's block, else its
+  // own; says so when one cannot be used.
   const takeGreeting = () => {
     const builtIn = show.defaultText();
     let text = builtIn;
     origin = 'built-in';
     const block = document.getElementById(BLOCK_ID);
-    if (link && link.refused) {
-      // Said already.
-    } else if (link) {
+    if (link && !link.refused) {
       text = link.text;
       origin = 'link';
     } else if (block) {
@@ -257,8 +251,8 @@
     element('h2', {id: 'greeting-title', text: 'Make your own greeting'}),
     element('p', {id: 'greeting-help', class: 'hint', text:
         '[header]: up to three rows; [page TAG]: a page signed TAG, up to nine lines; ' +
-        'one to nine pages. Lines starting with # are comments. The show beside ' +
-        'draws the page the caret is in. Escape closes.'}),
+        'one to nine pages. Lines starting with # are comments. The picture shows ' +
+        'the page the caret is in. Escape closes.'}),
     element('label', {for: 'greeting-input', text: 'Your greeting'}),
     element('div', {class: 'area'}, [gutter, input]),
     status,
@@ -350,12 +344,38 @@
     requestAnimationFrame(update);
   };
 
+  // The preview: the canvas, scaled so that its 4:3 picture fills the room
+  // beside the editor (above it on a tall screen); its black bars run under
+  // the editor. Its pixels stay as they are, so the show needs no new size.
+  const canvas = document.getElementById('divizev');
+  const placePreview = () => {
+    if (!canvas) return;
+    const width = window.innerWidth;
+    const height = window.innerHeight;
+    const panel = editor.getBoundingClientRect();
+    const tall = panel.top > 0;
+    const room = tall ? {x: 0, y: 0, w: width, h: panel.top}
+                      : {x: panel.right, y: 0, w: width - panel.right, h: height};
+    const pictureWidth = Math.min(width, height * 4 / 3);
+    const scale = Math.min(room.w / pictureWidth, room.h / (pictureWidth * 3 / 4));
+    Object.assign(canvas.style, {
+      width: `${width * scale}px`,
+      height: `${height * scale}px`,
+      left: `${room.x + (room.w - width * scale) / 2}px`,
+      top: `${room.y + (room.h - height * scale) / 2}px`,
+    });
+  };
+  const unplacePreview = () => {
+    if (canvas) for (const name of ['width', 'height', 'left', 'top']) canvas.style[name] = '';
+  };
+
   const open = () => {
     if (!show.ready() || current === null || editing()) return;
     if (input.value === '') input.value = current;
     said.textContent = '';
     editor.hidden = false;
     body.dataset.editing = '';
+    placePreview();
     input.focus();
     input.setSelectionRange(0, 0);
     input.scrollTop = 0;
@@ -366,12 +386,15 @@
   // editor closes it measures again, at full size.
   let resizedWhileEditing = false;
   window.addEventListener('resize', (event) => {
-    if (editing() && event.isTrusted) resizedWhileEditing = true;
+    if (!editing() || !event.isTrusted) return;
+    resizedWhileEditing = true;
+    placePreview();
   });
   const close = () => {
     if (!editing()) return;
     editor.hidden = true;
     delete body.dataset.editing;
+    unplacePreview();
     if (resizedWhileEditing) {
       resizedWhileEditing = false;
       window.dispatchEvent(new Event('resize'));
@@ -462,7 +485,4 @@
   });
   own.add(editor);
   body.appendChild(editor);
-
-  // For scripts and tests: the page as "save the page" writes it.
-  globalThis.divizevPageWithGreeting = pageWithGreeting;
 })();
