@@ -105,7 +105,7 @@
     #make-own:focus-visible, #greeting-editor button:focus-visible,
     #greeting-editor textarea:focus-visible { outline: 2px solid #fc6; outline-offset: 2px; }
     body[data-editing] #overlay { display: none !important; }
-    body[data-editing] canvas { position: fixed; pointer-events: none; }
+    body[data-editing] canvas { transform-origin: 0 0; pointer-events: none; }
     #greeting-editor { position: fixed; left: 0; top: 0; bottom: 0; width: min(44em, 55vw);
                        box-sizing: border-box; padding: 0.8em; display: flex;
                        flex-direction: column; gap: 0.5em; background: #111;
@@ -344,29 +344,28 @@
     requestAnimationFrame(update);
   };
 
-  // The preview: the canvas, scaled so that its 4:3 picture fills the room
-  // beside the editor (above it on a tall screen); its black bars run under
-  // the editor. Its pixels stay as they are, so the show needs no new size.
+  // The preview: the canvas, moved and scaled by a transform so that its
+  // 4:3 picture fills the room beside the editor (above it on a tall
+  // screen); its black bars run under the editor. Its size on the page and
+  // its pixels stay as they are, so the show needs no new size.
   const canvas = document.getElementById('divizev');
   const placePreview = () => {
     if (!canvas) return;
-    const width = window.innerWidth;
-    const height = window.innerHeight;
+    canvas.style.transform = '';
+    const box = canvas.getBoundingClientRect();
     const panel = editor.getBoundingClientRect();
     const tall = panel.top > 0;
-    const room = tall ? {x: 0, y: 0, w: width, h: panel.top}
-                      : {x: panel.right, y: 0, w: width - panel.right, h: height};
-    const pictureWidth = Math.min(width, height * 4 / 3);
+    const room = tall ? {x: 0, y: 0, w: window.innerWidth, h: panel.top}
+                      : {x: panel.right, y: 0, w: window.innerWidth - panel.right,
+                         h: window.innerHeight};
+    const pictureWidth = Math.min(box.width, box.height * 4 / 3);
     const scale = Math.min(room.w / pictureWidth, room.h / (pictureWidth * 3 / 4));
-    Object.assign(canvas.style, {
-      width: `${width * scale}px`,
-      height: `${height * scale}px`,
-      left: `${room.x + (room.w - width * scale) / 2}px`,
-      top: `${room.y + (room.h - height * scale) / 2}px`,
-    });
+    const x = room.x + (room.w - box.width * scale) / 2 - box.left;
+    const y = room.y + (room.h - box.height * scale) / 2 - box.top;
+    canvas.style.transform = `translate(${x}px, ${y}px) scale(${scale})`;
   };
   const unplacePreview = () => {
-    if (canvas) for (const name of ['width', 'height', 'left', 'top']) canvas.style[name] = '';
+    if (canvas) canvas.style.transform = '';
   };
 
   const open = () => {
@@ -442,7 +441,8 @@
   // The editor's own keys and pointer stay in the editor: the page behind
   // starts the show on a key or a click while it waits.
   for (const target of [editor, makeOwn]) {
-    for (const type of ['keydown', 'keyup', 'keypress', 'click', 'touchend', 'dblclick']) {
+    for (const type of ['keydown', 'keyup', 'keypress', 'click', 'dblclick', 'pointerdown',
+                        'pointerup', 'touchstart', 'touchend']) {
       target.addEventListener(type, (event) => event.stopPropagation());
     }
   }
