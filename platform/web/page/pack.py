@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Makes divizev.html: the page shell with the program (WebAssembly and its
 JavaScript), the data/ folder and the sound worklet inside, each gzip'd and
-base64-coded; the page inflates them with DecompressionStream. The file is
-written under a temporary name and renamed when complete."""
+base64-coded; the page inflates them with DecompressionStream. Beside them
+the greeting block (the greeting text, plain, for a person to edit) and the
+greeting editor's script. The file is written under a temporary name and
+renamed when complete."""
 import argparse
 import base64
 import gzip
 import os
+import re
 import struct
 import sys
 import tempfile
@@ -37,6 +40,24 @@ def payload(element_id, content):
     return f'<script type="text/plain" id="{element_id}">\n{lines}\n</script>\n'
 
 
+def greeting_block(text):
+    """The greeting as a hidden textarea: its text ends only at </textarea,
+    so '&', '<' and carriage returns written as character references keep
+    any text inside and give it back unchanged (the editor writes the same)."""
+    escaped = text.replace('&', '&amp;').replace('<', '&lt;').replace('\r', '&#13;')
+    # The parser drops the line break right after the start tag.
+    return f'<textarea id="greeting" hidden>\n{escaped}</textarea>\n'
+
+
+def inline_script(path, text):
+    """A script's text for a <script> element: one holding </script or <!--
+    would end it early or change how the page is parsed."""
+    lowered = text.lower()
+    if '</script' in lowered or '<!--' in lowered:
+        raise ValueError(f'{path}: holds </script or <!--, which cannot be inside a script element')
+    return text
+
+
 def read(path, mode='rb'):
     try:
         with open(path, mode) as f:
@@ -51,6 +72,8 @@ def main():
     parser.add_argument('--wasm', required=True, help='the program as WebAssembly')
     parser.add_argument('--data', required=True, help='the data/ folder')
     parser.add_argument('--page', required=True, help='folder of shell.html, page.js, worklet.js')
+    parser.add_argument('--greeting', required=True,
+                        help='the greeting text the page carries (greetings.txt)')
     parser.add_argument('--out', required=True, help='the page to write')
     args = parser.parse_args()
     try:
@@ -58,13 +81,23 @@ def main():
             raise ValueError(f'{args.data}: not a folder')
         shell = read(os.path.join(args.page, 'shell.html'), 'r')
         page = read(os.path.join(args.page, 'page.js'), 'r')
+        editor_path = os.path.join(args.page, 'editor.js')
+        editor = inline_script(editor_path, read(editor_path, 'r'))
+        try:
+            greeting = read(args.greeting).decode('utf-8')
+        except UnicodeDecodeError as error:
+            raise ValueError(f'{args.greeting}: not UTF-8 ({error.reason})') from error
         worklet = read(os.path.join(args.page, 'worklet.js'), 'r')
         payloads = (payload('program', read(args.wasm)) + payload('code', read(args.js)) +
                     payload('data', data_package(args.data)) +
                     f'<script type="text/plain" id="worklet">\n{worklet}</script>\n')
-        if '<!--PAYLOADS-->' not in shell or '<!--PAGE-->' not in shell:
-            raise ValueError('shell.html: the PAYLOADS or PAGE mark is missing')
-        html = shell.replace('<!--PAYLOADS-->', payloads).replace('<!--PAGE-->', page)
+        for mark in ('<!--PAYLOADS-->', '<!--PAGE-->', '<!--GREETING-->', '<!--EDITOR-->'):
+            if mark not in shell:
+                raise ValueError(f'shell.html: the mark {mark} is missing')
+        parts = {'<!--PAYLOADS-->': payloads, '<!--PAGE-->': page,
+                 '<!--GREETING-->': greeting_block(greeting), '<!--EDITOR-->': editor}
+        # One pass, so no part's text is taken for a mark.
+        html = re.sub('|'.join(map(re.escape, parts)), lambda m: parts[m.group(0)], shell)
         folder = os.path.dirname(os.path.abspath(args.out))
         fd, temporary = tempfile.mkstemp(prefix='.divizev-', suffix='.html', dir=folder)
         try:
