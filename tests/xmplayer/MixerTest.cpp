@@ -215,15 +215,17 @@ TEST_P(BothLoops, LoudVoicesSumBeyond32Bits) {
                  {64, 1, 1, true},        {3, -5, 77, false}};
     for (const auto& c : cases) {
         Bench b(std::vector<int16_t>(1000, c.value), 1, 0, 1000);
-        std::vector<XmVoice> voices(c.voices);
-        for (XmVoice& v : voices) {
+        const int channels = (c.voices + 1) / 2;
+        std::vector<XmVoice> voices(2 * channels);  // the last one free for an odd count
+        for (int k = 0; k < c.voices; ++k) {
+            XmVoice& v = voices[k];
             v.sample = &b.sample;
             v.stepInteger = 1;
             v.leftTarget = v.rightTarget = c.target;
             if (c.steady) v.leftVolume = v.rightVolume = static_cast<int32_t>(c.target * 128);
         }
         b.ctx->voices = voices.data();
-        b.ctx->song.channels = static_cast<uint16_t>((c.voices + 1) / 2);
+        b.ctx->song.channels = static_cast<uint16_t>(channels);
         b.mix(0, 300);
         for (int f : {0, 1, 7, 8, 127, 128, 299}) {
             const int32_t volume =
