@@ -1,7 +1,5 @@
 // The mixer's AVX2 loops, eight frames at a time, to the bit the same as the
-// scalar loops. Positions travel as two 32-bit halves (sample index and
-// fraction) so that a whole frame fits one lane; one 32-bit load fetches
-// both neighbours of a position.
+// scalar loops.
 #include "xmplayer/MixerLoops.h"
 
 #ifdef XM_VECTOR_LOOPS_AVX2
@@ -16,55 +14,46 @@ namespace {
 
 constexpr int LANES = 8;
 
-// Eight positions p + k x step (k = 0..7) and their common advance of
-// 8 x step, each split into index and fraction.
+// Eight positions p + k x step (k = 0..7): the whole positions, in 64 bits,
+// for the loads, and the fractions, which alone need a vector (they only
+// wrap), with their common advance.
 struct Positions {
-    __m256i index, fraction, indexStep, fractionStep;
+    int64_t p, step;
+    __m256i fraction, fractionStep;
 };
 
 __attribute__((target("avx2"))) inline Positions positions(int64_t p, int64_t step) {
-    alignas(32) int32_t index[LANES];
-    alignas(32) uint32_t fraction[LANES];
-    for (int k = 0; k < LANES; ++k) {
-        const int64_t at = p + k * step;
-        index[k] = static_cast<int32_t>(at >> 32);
-        fraction[k] = static_cast<uint32_t>(at);
-    }
-    const int64_t advance = LANES * step;
-    // The index advance includes the carry of the fraction, taken away again
-    // (by adding its -1 mask) where the fraction did not wrap.
-    return {_mm256_load_si256(reinterpret_cast<const __m256i*>(index)),
-            _mm256_load_si256(reinterpret_cast<const __m256i*>(fraction)),
-            _mm256_set1_epi32(static_cast<int32_t>((advance >> 32) + 1)),
-            _mm256_set1_epi32(static_cast<int32_t>(advance))};
+    const int32_t f = static_cast<int32_t>(p), s = static_cast<int32_t>(step);
+    const __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    return {p, step,
+            _mm256_add_epi32(_mm256_set1_epi32(f), _mm256_mullo_epi32(k, _mm256_set1_epi32(s))),
+            _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(s) * LANES))};
 }
 
-__attribute__((target("avx2"))) inline void advance(Positions& at) {
-    const __m256i next = _mm256_add_epi32(at.fraction, at.fractionStep);
-    const __m256i noCarry = _mm256_cmpeq_epi32(_mm256_max_epu32(next, at.fraction), next);
-    at.index = _mm256_add_epi32(_mm256_add_epi32(at.index, at.indexStep), noCarry);
-    at.fraction = next;
+// Both neighbours of the sample at position `at`: data[index] in the low
+// half, data[index + 1] in the high half (eight such loads measured faster
+// than a gather instruction).
+inline int32_t neighbours(const int16_t* data, int64_t at) {
+    int32_t both;
+    std::memcpy(&both, data + static_cast<int32_t>(at >> 32), sizeof both);
+    return both;
 }
 
 // The interpolated sample scaled by 64 at eight positions: 64 x s0 plus
-// (s1 - s0) x (fraction >> 1) >> 25, the product taken in 64 bits.
-__attribute__((target("avx2"))) inline __m256i interpolate(const int16_t* data,
-                                                           const Positions& at) {
-    // data[index] in the low half of each lane, data[index + 1] in the high
-    // half: eight loads of 32 bits (measured faster than a gather instruction).
-    alignas(32) int32_t index[LANES];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(index), at.index);
-    auto both = [data](int32_t i) {
-        int32_t v;
-        std::memcpy(&v, data + i, sizeof v);
-        return v;
-    };
+// (s1 - s0) x (fraction >> 1) >> 25, the product taken in 64 bits; moves
+// the positions on.
+__attribute__((target("avx2"))) inline __m256i interpolate(const int16_t* data, Positions& at) {
+    const int64_t p = at.p, step = at.step;
     const __m256i pair =
-        _mm256_setr_epi32(both(index[0]), both(index[1]), both(index[2]), both(index[3]),
-                          both(index[4]), both(index[5]), both(index[6]), both(index[7]));
+        _mm256_setr_epi32(neighbours(data, p), neighbours(data, p + step),
+                          neighbours(data, p + 2 * step), neighbours(data, p + 3 * step),
+                          neighbours(data, p + 4 * step), neighbours(data, p + 5 * step),
+                          neighbours(data, p + 6 * step), neighbours(data, p + 7 * step));
+    at.p = p + LANES * step;
     const __m256i s0 = _mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 16);
     const __m256i d = _mm256_sub_epi32(_mm256_srai_epi32(pair, 16), s0);
     const __m256i f = _mm256_srli_epi32(at.fraction, 1);
+    at.fraction = _mm256_add_epi32(at.fraction, at.fractionStep);
     // Even lanes: bits 25..56 of the product land in the low half by a
     // right shift; odd lanes: in the high half by a left shift.
     const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(d, f), 25);
@@ -106,7 +95,6 @@ __attribute__((target("avx2"))) uint32_t mixSteady(const int16_t* data, int32_t*
         const __m256i i = interpolate(data, at);
         accumulate(left + k, _mm256_mullo_epi32(i, vl));
         accumulate(right + k, _mm256_mullo_epi32(i, vr));
-        advance(at);
     }
     p += step * done;
     return done;
@@ -131,7 +119,6 @@ __attribute__((target("avx2"))) uint32_t mixRamp(const int16_t* data, int32_t* l
         accumulate(right + k, scale(i, vr));
         vl = _mm256_add_epi32(vl, dl);
         vr = _mm256_add_epi32(vr, dr);
-        advance(at);
     }
     p += step * done;
     leftVolume += static_cast<int32_t>(done) * leftStep;

@@ -1,6 +1,5 @@
 // The mixer's loops in WebAssembly's 128-bit SIMD, four frames at a time, to
-// the bit the same as the scalar loops. Positions travel as two 32-bit halves
-// (sample index and fraction) so that a whole frame fits one lane.
+// the bit the same as the scalar loops.
 #include "xmplayer/MixerLoops.h"
 
 #ifdef XM_VECTOR_LOOPS_WASM
@@ -14,54 +13,46 @@ namespace {
 
 constexpr int LANES = 4;
 
-// Four positions p + k x step (k = 0..3) and their common advance of
-// 4 x step, each split into index and fraction.
+// Four positions p + k x step (k = 0..3): the whole positions, in 64 bits,
+// for the loads, and the fractions, which alone need a vector (they only
+// wrap), with their common advance.
 struct Positions {
-    v128_t index, fraction, indexStep, fractionStep;
+    int64_t p, step;
+    v128_t fraction, fractionStep;
 };
 
 inline Positions positions(int64_t p, int64_t step) {
-    int32_t index[LANES];
-    uint32_t fraction[LANES];
-    for (int k = 0; k < LANES; ++k) {
-        const int64_t at = p + k * step;
-        index[k] = static_cast<int32_t>(at >> 32);
-        fraction[k] = static_cast<uint32_t>(at);
-    }
-    const int64_t advance = LANES * step;
-    return {wasm_v128_load(index), wasm_v128_load(fraction),
-            wasm_i32x4_splat(static_cast<int32_t>(advance >> 32)),
-            wasm_i32x4_splat(static_cast<int32_t>(advance))};
+    const uint32_t f = static_cast<uint32_t>(p), s = static_cast<uint32_t>(step);
+    return {p, step, wasm_u32x4_make(f, f + s, f + 2 * s, f + 3 * s),
+            wasm_i32x4_splat(static_cast<int32_t>(LANES * s))};
 }
 
-inline void advance(Positions& at) {
-    const v128_t next = wasm_i32x4_add(at.fraction, at.fractionStep);
-    // The carry of the fraction: -1 where it wrapped.
-    const v128_t carry = wasm_u32x4_lt(next, at.fraction);
-    at.index = wasm_i32x4_sub(wasm_i32x4_add(at.index, at.indexStep), carry);
-    at.fraction = next;
-}
-
-// Both neighbours of the sample at `index`: data[index] in the low half,
-// data[index + 1] in the high half.
-inline int32_t neighbours(const int16_t* data, int32_t index) {
+// Both neighbours of the sample at position `at`: data[index] in the low
+// half, data[index + 1] in the high half.
+inline int32_t neighbours(const int16_t* data, int64_t at) {
     int32_t both;
-    std::memcpy(&both, data + index, sizeof both);
+    std::memcpy(&both, data + static_cast<int32_t>(at >> 32), sizeof both);
     return both;
 }
 
 // The interpolated sample scaled by 64 at four positions: 64 x s0 plus
-// (s1 - s0) x (fraction >> 1) >> 25, the product taken in 64 bits.
-inline v128_t interpolate(const int16_t* data, const Positions& at) {
-    const v128_t pair = wasm_i32x4_make(neighbours(data, wasm_i32x4_extract_lane(at.index, 0)),
-                                        neighbours(data, wasm_i32x4_extract_lane(at.index, 1)),
-                                        neighbours(data, wasm_i32x4_extract_lane(at.index, 2)),
-                                        neighbours(data, wasm_i32x4_extract_lane(at.index, 3)));
+// (s1 - s0) x (fraction >> 1) >> 25, the product taken in 64 bits; moves
+// the positions on.
+inline v128_t interpolate(const int16_t* data, Positions& at) {
+    const int64_t p = at.p, step = at.step;
+    const v128_t pair =
+        wasm_i32x4_make(neighbours(data, p), neighbours(data, p + step),
+                        neighbours(data, p + 2 * step), neighbours(data, p + 3 * step));
+    at.p = p + LANES * step;
     const v128_t s0 = wasm_i32x4_shr(wasm_i32x4_shl(pair, 16), 16);
     const v128_t d = wasm_i32x4_sub(wasm_i32x4_shr(pair, 16), s0);
     const v128_t f = wasm_u32x4_shr(at.fraction, 1);
-    const v128_t low = wasm_i64x2_shr(wasm_i64x2_extmul_low_i32x4(d, f), 25);
-    const v128_t high = wasm_i64x2_shr(wasm_i64x2_extmul_high_i32x4(d, f), 25);
+    at.fraction = wasm_i32x4_add(at.fraction, at.fractionStep);
+    // The low 32 bits of the shifted product are the same for a logical
+    // shift, which the processors under the browser have (an arithmetic one
+    // of 64 bits they lack).
+    const v128_t low = wasm_u64x2_shr(wasm_i64x2_extmul_low_i32x4(d, f), 25);
+    const v128_t high = wasm_u64x2_shr(wasm_i64x2_extmul_high_i32x4(d, f), 25);
     return wasm_i32x4_add(wasm_i32x4_shl(s0, 6), wasm_i32x4_shuffle(low, high, 0, 2, 4, 6));
 }
 
@@ -98,7 +89,6 @@ uint32_t mixSteady(const int16_t* data, int32_t* left, int32_t* right, uint32_t 
         const v128_t i = interpolate(data, at);
         accumulate(left + k, wasm_i32x4_mul(i, vl));
         accumulate(right + k, wasm_i32x4_mul(i, vr));
-        advance(at);
     }
     p += step * done;
     return done;
@@ -120,7 +110,6 @@ uint32_t mixRamp(const int16_t* data, int32_t* left, int32_t* right, uint32_t fr
         accumulate(right + k, scale(i, vr));
         vl = wasm_i32x4_add(vl, dl);
         vr = wasm_i32x4_add(vr, dr);
-        advance(at);
     }
     p += step * done;
     leftVolume += static_cast<int32_t>(done) * leftStep;
