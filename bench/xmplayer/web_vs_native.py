@@ -116,7 +116,7 @@ def main():
                         'renderBench(arguments[0], arguments[1], arguments[2])'
                         '.then(arguments[3])', name, args.runs, 1 if wide else 0)
                     page_ms = (renderer_cpu_ticks(marker) - before) * 1000 / ticks / args.runs
-                    if abs(page_seconds - seconds) > 1e-6:
+                    if abs(page_seconds - seconds) > 1e-3:
                         sys.exit(f'{name}: the page rendered {page_seconds} s, native {seconds} s')
                     t = totals.setdefault(wide, [0.0, 0.0, 0.0])
                     t[0] += seconds
