@@ -14,6 +14,10 @@ namespace {
 
 constexpr int LANES = 8;
 
+// Helpers are always inlined: no 32-byte value then crosses a call or lies
+// on a stack that some ABIs (64-bit Windows) align to 16 bytes only.
+#define XM_AVX2_HELPER __attribute__((target("avx2"), always_inline)) inline
+
 // Eight positions p + k x step (k = 0..7): the whole positions, in 64 bits,
 // for the loads, and the fractions, which alone need a vector (they only
 // wrap), with their common advance.
@@ -22,7 +26,7 @@ struct Positions {
     __m256i fraction, fractionStep;
 };
 
-__attribute__((target("avx2"))) inline Positions positions(int64_t p, int64_t step) {
+XM_AVX2_HELPER Positions positions(int64_t p, int64_t step) {
     const int32_t f = static_cast<int32_t>(p), s = static_cast<int32_t>(step);
     const __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     return {p, step,
@@ -42,7 +46,7 @@ inline int32_t neighbours(const int16_t* data, int64_t at) {
 // The interpolated sample scaled by 64 at eight positions: 64 x s0 plus
 // (s1 - s0) x (fraction >> 1) >> 25, the product taken in 64 bits; moves
 // the positions on.
-__attribute__((target("avx2"))) inline __m256i interpolate(const int16_t* data, Positions& at) {
+XM_AVX2_HELPER __m256i interpolate(const int16_t* data, Positions& at) {
     const int64_t p = at.p, step = at.step;
     const __m256i pair =
         _mm256_setr_epi32(neighbours(data, p), neighbours(data, p + step),
@@ -64,7 +68,7 @@ __attribute__((target("avx2"))) inline __m256i interpolate(const int16_t* data, 
 
 // i x v / 128 with the last halving rounded toward zero, in 32-bit lanes:
 // with v = 128 h + l (0 <= l < 128), i x v >> 6 is 2 i h + (i l >> 6).
-__attribute__((target("avx2"))) inline __m256i scale(__m256i i, __m256i v) {
+XM_AVX2_HELPER __m256i scale(__m256i i, __m256i v) {
     const __m256i h = _mm256_srai_epi32(v, 7);
     const __m256i l = _mm256_and_si256(v, _mm256_set1_epi32(127));
     const __m256i shifted = _mm256_add_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(i, h), 1),
@@ -78,7 +82,7 @@ __attribute__((target("avx2"))) inline __m256i scale(__m256i i, __m256i v) {
     return _mm256_srai_epi32(_mm256_sub_epi32(shifted, negative), 1);
 }
 
-__attribute__((target("avx2"))) inline void accumulate(int32_t* to, __m256i value) {
+XM_AVX2_HELPER void accumulate(int32_t* to, __m256i value) {
     __m256i* at = reinterpret_cast<__m256i*>(to);
     _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at), value));
 }
@@ -156,8 +160,8 @@ namespace {
 // (a value beyond them is beyond the clamp as well), then clamped, rounded by
 // a multiply-high division, scaled and signed, in the lane order 0 1 4 5 |
 // 2 3 6 7; their magnitudes are added to `sums` (left in the even lanes).
-__attribute__((target("avx2"))) inline __m256i convertEight(const int64_t* at, __m256i clamp,
-                                                            __m256i master, __m256i& sums) {
+XM_AVX2_HELPER __m256i convertEight(const int64_t* at, __m256i clamp, __m256i master,
+                                    __m256i& sums) {
     const __m256i half = _mm256_set1_epi32(8160);
     const __m256i magic = _mm256_set1_epi64x(0x80808081);  // x div 16,320 = (x * magic) >> 45
     const __m256 a0 = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
@@ -207,8 +211,8 @@ __attribute__((target("avx2"))) uint32_t convert(const int64_t* mix, int16_t* ou
             _mm256_permutevar8x32_epi32(_mm256_packs_epi32(first, second), order);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), packed);
     }
-    alignas(32) uint32_t s[LANES];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(s), sums);
+    uint32_t s[LANES];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(s), sums);
     leftSum += uint64_t{s[0]} + s[2] + s[4] + s[6];
     rightSum += uint64_t{s[1]} + s[3] + s[5] + s[7];
     return done;
@@ -216,4 +220,5 @@ __attribute__((target("avx2"))) uint32_t convert(const int64_t* mix, int16_t* ou
 
 }  // namespace xm::loops
 
+#undef XM_AVX2_HELPER
 #endif
