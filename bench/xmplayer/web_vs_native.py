@@ -104,6 +104,10 @@ def main():
                 if time.time() > deadline:
                     sys.exit('the benchmark module did not start in the page')
                 time.sleep(0.1)
+            # One render first, unmeasured: the engine compiles the module's
+            # hot functions again, optimised, while they run.
+            driver.execute_async_script('renderBench(arguments[0], 1, 1).then(arguments[1])',
+                                        os.path.basename(modules[0]))
             print(f'{"module":52} {"music s":>8} {"native ms/s":>12} {"page ms/s":>10} '
                   f'{"ratio":>6}   (scalar: native, page, ratio)')
             for m in modules:
