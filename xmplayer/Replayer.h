@@ -256,8 +256,9 @@ const XmInstrument& channelInstrument(const Context& ctx, const XmChannel& ch);
 // ---- Mixer (Mixer.cpp) ----
 // Mixes every voice for `frames` frames into the mix buffer from frame `first`.
 void mixVoices(Context& ctx, uint32_t first, uint32_t frames);
-// Lets the mixer and the conversion use their AVX2 loops where the processor
-// has them (the default) or only the scalar loops; both give the same bits.
+// Lets the mixer and the conversion use their vector loops (AVX2 where the
+// processor has it, 128-bit SIMD in the page; the default) or only the
+// scalar loops; both give the same bits.
 // Returns the previous setting. For tests and benchmarks; not while rendering.
 bool useWideMixing(bool on);
 // Converts the mix buffer into 16-bit samples with the master volume; returns

@@ -1,7 +1,9 @@
 // The mixer alone: voice-frames per second for steady voices, ramping voices
-// and the 16-bit conversion, with the wide loops and with the scalar loops.
+// and the 16-bit conversion, with the wide loops and with the scalar loops;
+// and the floor of the steady loop, the same samples only read.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -52,6 +54,28 @@ void mixSteady(benchmark::State& state) {
     state.SetLabel("voice-frames");
 }
 
+// The floor: the same voices' samples only read, both neighbours of every
+// frame's position, and summed; no interpolation, volume or mix buffer.
+void readOnly(benchmark::State& state) {
+    MixSetup s;
+    for (auto _ : state) {
+        int32_t sum = 0;
+        for (const xm::XmVoice& v : s.voices) {
+            const int64_t step = int64_t{v.stepInteger} << 32 | v.stepFraction;
+            int64_t p = 0;
+            for (int k = 0; k < xm::SEGMENT_FRAMES; ++k) {
+                int32_t both;
+                std::memcpy(&both, v.sample->data + static_cast<int32_t>(p >> 32), sizeof both);
+                sum += both;
+                p += step;  // from 0, a segment stays inside the sample
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * VOICES * xm::SEGMENT_FRAMES);
+    state.SetLabel("voice-frames");
+}
+
 void mixRamping(benchmark::State& state) {
     const bool previous = xm::useWideMixing(state.range(0) != 0);
     MixSetup s;
@@ -59,7 +83,8 @@ void mixRamping(benchmark::State& state) {
     for (auto _ : state) {
         // New targets every segment: every voice ramps for 128 frames.
         ++flip;
-        for (int k = 0; k < VOICES; ++k) s.voices[k].leftTarget = s.voices[k].rightTarget = (flip & 1) ? 100 : 20;
+        for (int k = 0; k < VOICES; ++k)
+            s.voices[k].leftTarget = s.voices[k].rightTarget = (flip & 1) ? 100 : 20;
         xm::mixVoices(*s.ctx, 0, xm::SEGMENT_FRAMES);
         benchmark::DoNotOptimize(s.ctx->mixBuffer);
     }
@@ -86,6 +111,7 @@ void convert(benchmark::State& state) {
 }
 
 BENCHMARK(mixSteady)->ArgName("wide")->Arg(1)->Arg(0);
+BENCHMARK(readOnly);
 BENCHMARK(mixRamping)->ArgName("wide")->Arg(1)->Arg(0);
 BENCHMARK(convert)->ArgName("wide")->Arg(1)->Arg(0);
 

@@ -45,5 +45,5 @@ ours_rate=$(calc "$total_audio / ($total_ours / $ticks)")
 xmp_rate=$(calc "$total_audio / ($total_xmp / $ticks)")
 printf 'total: %.3f s of audio, xmrender %.2f CPU s, xmp %.2f CPU s\n' "$total_audio" \
   "$(calc "$total_ours / $ticks")" "$(calc "$total_xmp / $ticks")"
-printf 'audio seconds per CPU second: xmrender %.0f, xmp %.0f, ratio %.2f (target 1.5)\n' \
+printf 'audio seconds per CPU second: xmrender %.0f, xmp %.0f, ratio %.2f (target 2.5)\n' \
   "$ours_rate" "$xmp_rate" "$(calc "$ours_rate / $xmp_rate")"

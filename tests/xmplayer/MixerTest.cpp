@@ -2,7 +2,11 @@
 // path against the plain formula, and the 16-bit conversion with its sums.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
 #include <random>
+#include <string>
 
 #include "tests/xmplayer/Fixture.h"
 
@@ -198,6 +202,174 @@ TEST_P(BothLoops, SteadyVolumesMatchTheFormulaBitForBit) {
     }
 }
 
+// Voices loud enough that their sum leaves 32 bits: every voice arrives whole
+// in the mix, steady or ramping from silence.
+TEST_P(BothLoops, LoudVoicesSumBeyond32Bits) {
+    const struct {
+        int voices;
+        int16_t value;
+        uint32_t target;
+        bool steady;
+    } cases[] = {{64, -32768, 127, true}, {64, 32767, 127, true}, {64, -32768, 127, false},
+                 {17, 32767, 100, false}, {9, -32768, 127, true}, {8, 32767, 127, true},
+                 {64, 1, 1, true},        {3, -5, 77, false}};
+    for (const auto& c : cases) {
+        Bench b(std::vector<int16_t>(1000, c.value), 1, 0, 1000);
+        const int channels = (c.voices + 1) / 2;
+        std::vector<XmVoice> voices(2 * channels);  // the last one free for an odd count
+        for (int k = 0; k < c.voices; ++k) {
+            XmVoice& v = voices[k];
+            v.sample = &b.sample;
+            v.stepInteger = 1;
+            v.leftTarget = v.rightTarget = c.target;
+            if (c.steady) v.leftVolume = v.rightVolume = static_cast<int32_t>(c.target * 128);
+        }
+        b.ctx->voices = voices.data();
+        b.ctx->song.channels = static_cast<uint16_t>(channels);
+        b.mix(0, 300);
+        for (int f : {0, 1, 7, 8, 127, 128, 299}) {
+            const int32_t volume =
+                static_cast<int32_t>(c.target) * (c.steady ? 128 : std::min(f, 128));
+            const int64_t want = c.voices * reference(64 * c.value, volume);
+            ASSERT_EQ(b.left(f), want) << c.voices << " voices of " << c.value << ", frame " << f;
+            ASSERT_EQ(b.right(f), want) << c.voices << " voices of " << c.value << ", frame " << f;
+        }
+    }
+}
+
+// A chunk of voices made from a seed: samples with every kind of loop, and
+// voices at random places, pitches, volumes, targets and directions.
+struct Scene {
+    std::unique_ptr<xm::Context> ctx = std::make_unique<xm::Context>();
+    std::vector<XmVoice> voices;
+    std::vector<std::vector<int16_t>> storage;
+    std::vector<XmSample> samples;
+
+    Scene(uint32_t seed, int voiceCount, double maxStep, bool loud) : voices(voiceCount) {
+        std::mt19937 rng(seed);
+        samples.resize(4);
+        storage.resize(4);
+        for (int k = 0; k < 4; ++k) {
+            const uint32_t length = 1 + rng() % 3000;
+            std::vector<int16_t>& data = storage[k];
+            data.assign(length + 4, 0);
+            for (uint32_t j = 1; j <= length; ++j) {
+                data[j] = loud ? static_cast<int16_t>(rng() & 1 ? 32767 : -32768)
+                               : static_cast<int16_t>(rng());
+            }
+            XmSample& s = samples[k];
+            s.data = data.data() + 1;
+            s.length = length;
+            s.loopType = static_cast<uint8_t>(k % 3);
+            s.loopStart = s.loopType ? rng() % length : 0;
+            s.loopLength = s.loopType ? 1 + rng() % (length - s.loopStart) : length;
+            const uint32_t end = s.loopStart + s.loopLength;
+            if (s.loopType == 1) s.data[end] = s.data[s.loopStart];
+            if (s.loopType == 2) s.data[end] = s.data[end - 1];
+        }
+        for (XmVoice& v : voices) {
+            if (rng() % 8 == 0) continue;  // a free voice
+            const XmSample& s = samples[rng() % 4];
+            v.sample = &s;
+            const uint64_t step = static_cast<uint64_t>(
+                std::uniform_real_distribution<double>(0, maxStep)(rng) * 4294967296.0);
+            v.stepInteger = static_cast<uint32_t>(step >> 32);
+            v.stepFraction = static_cast<uint32_t>(step);
+            v.position = static_cast<int64_t>(uint64_t{rng() % s.length} << 32 | rng());
+            if (s.loopType == 2 && v.position >= int64_t{s.loopStart} << 32) {
+                v.direction = static_cast<uint8_t>(rng() % 2);
+            }
+            v.leftTarget = rng() % 128;
+            v.rightTarget = rng() % 128;
+            switch (rng() % 4) {
+                case 0:  // steady, as after a finished ramp
+                    v.leftVolume = static_cast<int32_t>(v.leftTarget * 128);
+                    v.rightVolume = static_cast<int32_t>(v.rightTarget * 128);
+                    break;
+                case 1:  // steady short of the target by less than a step
+                    v.leftVolume = static_cast<int32_t>(v.leftTarget * 128 - rng() % 128);
+                    v.rightVolume = static_cast<int32_t>(v.rightTarget * 128);
+                    break;
+                case 2:  // in the middle of a ramp
+                    v.leftVolume = static_cast<int32_t>(rng() % (128 * 128));
+                    v.rightVolume = static_cast<int32_t>(rng() % (128 * 128));
+                    v.rampFramesLeft = static_cast<uint16_t>(1 + rng() % 128);
+                    v.lastTargets = v.leftTarget << 16 | v.rightTarget;
+                    v.leftRampStep = static_cast<int32_t>(v.leftTarget * 128 - v.leftVolume) >> 7;
+                    v.rightRampStep =
+                        static_cast<int32_t>(v.rightTarget * 128 - v.rightVolume) >> 7;
+                    break;
+                default:  // a new ramp from wherever it stands
+                    v.leftVolume = static_cast<int32_t>(rng() % (128 * 128)) - 64;
+                    v.rightVolume = static_cast<int32_t>(rng() % (128 * 128));
+                    break;
+            }
+        }
+        ctx->voices = voices.data();
+        ctx->song.channels = static_cast<uint16_t>(voiceCount / 2);
+    }
+};
+
+// The vector loops against the scalar ones on whole scenes, chunk by chunk
+// with new targets between chunks: the mix, every voice and the 16-bit
+// output equal to the bit.
+TEST(Mixer, VectorLoopsEqualTheScalarLoops) {
+    const struct {
+        int voices;
+        double maxStep;
+        bool loud;
+    } cases[] = {{2, 1.0, false}, {8, 0.1, false},  {16, 2.0, false},  {32, 8.0, false},
+                 {64, 1.5, true}, {64, 40.0, true}, {24, 0.002, false}};
+    for (const auto& c : cases) {
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            Scene wide(seed, c.voices, c.maxStep, c.loud),
+                scalar(seed, c.voices, c.maxStep, c.loud);
+            std::mt19937 rng(seed * 977);
+            uint32_t first = 0;
+            while (first < xm::SEGMENT_FRAMES) {
+                const uint32_t frames =
+                    std::min<uint32_t>(xm::SEGMENT_FRAMES - first, 1 + rng() % 400);
+                const bool previous = xm::useWideMixing(true);
+                xm::mixVoices(*wide.ctx, first, frames);
+                xm::useWideMixing(false);
+                xm::mixVoices(*scalar.ctx, first, frames);
+                xm::useWideMixing(previous);
+                first += frames;
+                for (int k = 0; k < c.voices; ++k) {
+                    const XmVoice &w = wide.voices[k], &s = scalar.voices[k];
+                    const std::string where = "voice " + std::to_string(k) + ", seed " +
+                                              std::to_string(seed) + ", frame " +
+                                              std::to_string(first);
+                    ASSERT_EQ(w.position, s.position) << where;
+                    ASSERT_EQ(w.leftVolume, s.leftVolume) << where;
+                    ASSERT_EQ(w.rightVolume, s.rightVolume) << where;
+                    ASSERT_EQ(w.direction, s.direction) << where;
+                    ASSERT_EQ(w.sample == nullptr, s.sample == nullptr) << where;
+                    // New targets for the next chunk, on both alike.
+                    if (rng() % 3 == 0) {
+                        wide.voices[k].leftTarget = scalar.voices[k].leftTarget = rng() % 128;
+                        wide.voices[k].rightTarget = scalar.voices[k].rightTarget = rng() % 128;
+                    }
+                }
+            }
+            for (int f = 0; f < 2 * xm::SEGMENT_FRAMES; ++f) {
+                ASSERT_EQ(wide.ctx->mixBuffer[f], scalar.ctx->mixBuffer[f])
+                    << c.voices << " voices, seed " << seed << ", accumulator " << f;
+            }
+            int16_t outWide[2 * xm::SEGMENT_FRAMES], outScalar[2 * xm::SEGMENT_FRAMES];
+            uint64_t wl = 0, wr = 0, sl = 0, sr = 0;
+            const bool previous = xm::useWideMixing(true);
+            xm::convertMix(wide.ctx->mixBuffer, outWide, xm::SEGMENT_FRAMES, 32768, wl, wr);
+            xm::useWideMixing(false);
+            xm::convertMix(scalar.ctx->mixBuffer, outScalar, xm::SEGMENT_FRAMES, 32768, sl, sr);
+            xm::useWideMixing(previous);
+            ASSERT_EQ(0, std::memcmp(outWide, outScalar, sizeof outWide)) << seed;
+            ASSERT_EQ(wl, sl);
+            ASSERT_EQ(wr, sr);
+        }
+    }
+}
+
 int16_t convertOne(int64_t a, uint32_t master) {
     const uint64_t m = a < 0 ? -static_cast<uint64_t>(a) : a;
     uint64_t q = m / 16320;
@@ -207,7 +379,7 @@ int16_t convertOne(int64_t a, uint32_t master) {
     return static_cast<int16_t>(a < 0 ? -static_cast<int64_t>(q) : static_cast<int64_t>(q));
 }
 
-TEST(Mixer, ConversionRoundsHalfUpAndClamps) {
+TEST_P(BothLoops, ConversionRoundsHalfUpAndClamps) {
     const struct {
         int64_t a;
         uint32_t master;
@@ -221,15 +393,30 @@ TEST(Mixer, ConversionRoundsHalfUpAndClamps) {
                  {16320 * 100, 16384, 50},
                  {16320 * 32767, 1, 0},
                  {int64_t{1} << 40, 32768, 32767},
-                 {0, 32768, 0}};
+                 {0, 32768, 0},
+                 // Around the limits of 32 bits: only the low half in range
+                 // must not pass for the value.
+                 {INT32_MAX, 32768, 32767},
+                 {INT32_MIN, 32768, -32767},
+                 {int64_t{1} << 31, 32768, 32767},
+                 {(int64_t{1} << 32) + 16320, 32768, 32767},
+                 {-(int64_t{1} << 32) + 16320, 32768, -32767},
+                 {(int64_t{5} << 32) - 16320, 32768, 32767},
+                 {INT64_MAX, 32768, 32767},
+                 {INT64_MIN + 1, 32768, -32767},
+                 {534781919, 32768, 32767},
+                 {534749280, 32768, 32767},
+                 {534749279, 32768, 32766},
+                 {-534749279, 32768, -32766}};
     for (const auto& c : cases) {
-        int64_t mix[8] = {c.a, c.a, c.a, c.a, c.a, c.a, c.a, c.a};
-        int16_t out[8];
+        std::vector<int64_t> mix(64, c.a);
+        int16_t out[64];
         uint64_t ls = 0, rs = 0;
-        xm::convertMix(mix, out, 4, c.master, ls, rs);
-        for (int k = 0; k < 8; ++k) EXPECT_EQ(out[k], c.want) << c.a << " " << c.master;
-        EXPECT_EQ(ls, 4u * std::abs(c.want));
-        EXPECT_EQ(rs, 4u * std::abs(c.want));
+        xm::convertMix(mix.data(), out, 32, c.master, ls, rs);
+        for (int k = 0; k < 64; ++k)
+            ASSERT_EQ(out[k], c.want) << c.a << " " << c.master << " " << k;
+        EXPECT_EQ(ls, 32u * std::abs(c.want));
+        EXPECT_EQ(rs, 32u * std::abs(c.want));
     }
 }
 
