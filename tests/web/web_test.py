@@ -72,7 +72,13 @@ class WebPage(unittest.TestCase):
             time.sleep(1.0)
             self.assertEqual(browser.state(driver), 'ready')
             self.assertEqual(driver.execute_script('return document.body.dataset.audioFrames'), '0')
-            self.assertIn('click to start', driver.find_element('id', 'message').text)
+            # The start screen says what this is and how to start, with a
+            # real button that takes the focus.
+            overlay = driver.find_element('id', 'overlay').text
+            self.assertIn('birthday greeting', overlay)
+            self.assertIn('press any key to start', overlay)
+            start = driver.find_element('id', 'start')
+            self.assertEqual((start.tag_name, start.text), ('button', 'Start the show'))
 
             driver.find_element('id', 'overlay').click()
             browser.wait_for_state(driver, 'playing', timeout=10)
