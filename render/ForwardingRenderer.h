@@ -17,6 +17,8 @@ public:
 
     void Init(int width, int height) override { inner_->Init(width, height); }
     void Shutdown() override { inner_->Shutdown(); }
+    void DeviceLost() override { inner_->DeviceLost(); }
+    bool DeviceRestored() override { return inner_->DeviceRestored(); }
     void BeginFrame() override { inner_->BeginFrame(); }
     void EndFrame() override { inner_->EndFrame(); }
     void DrawMesh(Mesh* mesh) override { inner_->DrawMesh(mesh); }

@@ -18,4 +18,7 @@ public:
     // Frees what Save made; the next Save starts afresh. Called at Shutdown
     // while the context is still current.
     virtual void Release() = 0;
+    // The context went away with the picture's texture: forgets its name
+    // without deleting it; the next Save starts afresh on the new context.
+    virtual void Forget() = 0;
 };

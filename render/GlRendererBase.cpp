@@ -25,8 +25,10 @@ void GlRendererBase::initViewAndImages(int w, int h) {
     const float aspect = keepAspect ? FRAME_ASPECT : static_cast<float>(w) / static_cast<float>(h);
     SetPerspective(FOV_DEGREES, aspect, NEAR_PLANE, FAR_PLANE);
 
-    // A second Init replaces the images of the first.
+    // A second Init replaces the images of the first, and their textures.
     boundImage_ = nullptr;
+    if (fontImage != nullptr) DeleteTexture(fontImage);
+    if (screenImage != nullptr) DeleteTexture(screenImage);
     delete fontImage;
     fontImage = new Image();
     fontImage->SetSize(128, 64, 8);
@@ -89,20 +91,29 @@ void GlRendererBase::clearBars() {
 // ---- Textures -----------------------------------------------------------------
 
 void GlRendererBase::UploadTexture(Image* image, bool repeat) {
-    if (!nameTexture(image)) return;
+    if (!nameTexture(image, repeat, false)) return;
     glBindTexture(GL_TEXTURE_2D, image->textureId);
     storeTexels(image, repeat);
 }
 
-// A new texture name in textureId, logged as the upload; false (nothing
-// made) for an image without pixels.
-bool GlRendererBase::nameTexture(Image* image) {
+bool GlRendererBase::nameTexture(Image* image, bool repeat, bool awaiting) {
     if (image->pixels == nullptr) return false;
+    if (image->textureId != 0 && namedTexture(image->textureId) != nullptr) DeleteTexture(image);
     GLuint name = 0;
     glGenTextures(1, &name);
     image->textureId = name;
+    textures_.push_back({image, name, repeat, awaiting});
+    if (awaiting) ++awaiting_;
     logMessage("Texture %d uploaded!\n", static_cast<int>(image->textureId));
     return true;
+}
+
+GlRendererBase::NamedTexture* GlRendererBase::namedTexture(uint32_t name) {
+    if (name == 0) return nullptr;
+    for (NamedTexture& texture : textures_) {
+        if (texture.name == name) return &texture;
+    }
+    return nullptr;
 }
 
 void GlRendererBase::storeTexels(Image* image, bool repeat) {
@@ -124,18 +135,17 @@ void GlRendererBase::storeTexels(Image* image, bool repeat) {
     }
 }
 
-// Every texture BindTexture makes repeats.
 void GlRendererBase::supplyTexels(Image* image) {
-    if (image == nullptr || awaitingTexels_.empty()) return;
-    const auto waiting =
-        std::find(awaitingTexels_.begin(), awaitingTexels_.end(), image->textureId);
-    if (waiting == awaitingTexels_.end()) return;
-    awaitingTexels_.erase(waiting);
+    if (image == nullptr || awaiting_ == 0) return;
+    NamedTexture* texture = namedTexture(image->textureId);
+    if (texture == nullptr || !texture->awaiting) return;
+    texture->awaiting = false;
+    --awaiting_;
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     const GLuint name = image->textureId;
     if (static_cast<GLuint>(bound) != name) glBindTexture(GL_TEXTURE_2D, name);
-    storeTexels(image, true);
+    storeTexels(image, texture->repeat);
     if (static_cast<GLuint>(bound) != name)
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
 }
@@ -143,9 +153,18 @@ void GlRendererBase::supplyTexels(Image* image) {
 void GlRendererBase::DeleteTexture(Image* image) {
     if (image->textureId == 0) return;
     const GLuint name = image->textureId;
-    awaitingTexels_.erase(std::remove(awaitingTexels_.begin(), awaitingTexels_.end(), name),
-                          awaitingTexels_.end());
+    for (auto texture = textures_.begin(); texture != textures_.end(); ++texture) {
+        if (texture->name != name) continue;
+        if (texture->awaiting) --awaiting_;
+        textures_.erase(texture);
+        break;
+    }
     glDeleteTextures(1, &name);
+}
+
+void GlRendererBase::forgetTextures() {
+    textures_.clear();
+    awaiting_ = 0;
 }
 
 void GlRendererBase::BindTexture(Image* image, int mode) {
@@ -156,7 +175,7 @@ void GlRendererBase::BindTexture(Image* image, int mode) {
     }
     if (image->textureId == 0) {
         if (texelsOnFirstDraw) {
-            if (nameTexture(image)) awaitingTexels_.push_back(image->textureId);
+            nameTexture(image, true, true);
         } else {
             UploadTexture(image, true);
         }
@@ -174,6 +193,48 @@ void GlRendererBase::BindTexture(Image* image, int mode) {
     setTexturing(true);
     glBindTexture(GL_TEXTURE_2D, image->textureId);
     boundImage_ = image;
+}
+
+// ---- Device life cycle ------------------------------------------------------------
+
+void GlRendererBase::DeviceLost() {
+    for (NamedTexture& texture : textures_) {
+        if (texture.name != 0 && texture.image->textureId == texture.name) {
+            texture.image->textureId = 0;
+        }
+        texture.name = 0;
+    }
+    forgetDeviceObjects();
+    deviceLost_ = true;
+}
+
+bool GlRendererBase::DeviceRestored() {
+    if (!deviceLost_) DeviceLost();
+    deviceLost_ = false;
+    const bool ready = restoreDeviceObjects();
+    SetViewport(windowX, windowY, windowWidth, windowHeight, 0);
+
+    // The textures again, in the order they were first made; an image that
+    // has lost its pixels since is left without one.
+    std::vector<NamedTexture> before;
+    before.swap(textures_);
+    awaiting_ = 0;
+    for (const NamedTexture& texture : before) {
+        Image* image = texture.image;
+        if (image->textureId != 0) continue;  // already made again (named twice)
+        const bool later = texture.awaiting || (texture.repeat && texelsOnFirstDraw);
+        if (!nameTexture(image, texture.repeat, later)) continue;
+        if (!later) {
+            glBindTexture(GL_TEXTURE_2D, image->textureId);
+            storeTexels(image, texture.repeat);
+        }
+    }
+    if (boundImage_ != nullptr && boundImage_->textureId == 0) {
+        boundImage_ = nullptr;
+        setTexturing(false);
+    }
+    glBindTexture(GL_TEXTURE_2D, boundImage_ != nullptr ? boundImage_->textureId : 0);
+    return ready;
 }
 
 // ---- Read-back ----------------------------------------------------------------

@@ -38,6 +38,17 @@ public:
     // Frees the two images; their textures go with the GL context.
     ~GlRendererBase() override;
 
+    // Forgets every GL name (programs, buffers, textures: images' textureId
+    // goes back to 0) but keeps what each texture was made from and the
+    // drawing state. Between frames.
+    void DeviceLost() override;
+    // Makes the derived renderer's objects and GL state again, the viewport,
+    // and a texture for every image that had one (with texelsOnFirstDraw,
+    // the texels of repeating ones follow before their first draw, as at the
+    // first bind), and binds the bound image's again. After a DeviceLost;
+    // without one, it forgets the old names first.
+    bool DeviceRestored() override;
+
     void BindTexture(Image* image, int mode) override;
     void ResetState() override;
     void SetViewport(int x, int y, int width, int height, int unused) override;
@@ -45,8 +56,13 @@ public:
 
     // Makes a texture from the image's pixels (24: mipmapped RGB, 32:
     // mipmapped RGBA, other: one-level alpha), stores its name in textureId
-    // and logs it; repeat picks repeating over clamped coordinates. No
-    // pixels: nothing.
+    // and logs it; repeat picks repeating over clamped coordinates. A texture
+    // this renderer made for the image before is deleted. No pixels: nothing.
+    //
+    // The renderer remembers every image it made a texture for, to make it
+    // again after a lost context: such an image must stay alive until its
+    // texture is deleted (BindTexture mode -1, DeleteTexture) or until
+    // Shutdown.
     void UploadTexture(Image* image, bool repeat);
     // Deletes the image's texture if it has one; textureId is left as it is.
     void DeleteTexture(Image* image);
@@ -96,10 +112,33 @@ protected:
     // Switches texturing of the following draws on or off.
     virtual void setTexturing(bool on) = 0;
 
-private:
-    std::vector<uint32_t> awaitingTexels_;  // names still waiting for their texels
+    // The derived renderer's part of DeviceLost: forget the names of its own
+    // GL objects, keeping the state it draws with.
+    virtual void forgetDeviceObjects() = 0;
+    // Its part of DeviceRestored, first: its objects again and the GL state
+    // it keeps (fixed switches, matrices, lights, colour, texturing on or
+    // off); false when it cannot draw.
+    virtual bool restoreDeviceObjects() = 0;
+    // Forgets every texture (at Shutdown: they go with the context).
+    void forgetTextures();
 
-    bool nameTexture(Image* image);
+private:
+    // A texture this renderer made, and what it was made from.
+    struct NamedTexture {
+        Image* image = nullptr;
+        uint32_t name = 0;      // 0 while the context that held it is lost
+        bool repeat = true;     // repeating, not clamped, coordinates
+        bool awaiting = false;  // its texels are still to be handed over
+    };
+    std::vector<NamedTexture> textures_;
+    size_t awaiting_ = 0;      // textures with awaiting set
+    bool deviceLost_ = false;  // between DeviceLost and DeviceRestored
+
+    // A new texture name in textureId, logged as the upload, and remembered
+    // with `repeat` and `awaiting`; false (nothing made) for an image
+    // without pixels.
+    bool nameTexture(Image* image, bool repeat, bool awaiting);
+    NamedTexture* namedTexture(uint32_t name);
 };
 
 // For the frame cache's pictures, with the calls both APIs have: the

@@ -20,6 +20,13 @@ public:
     // Sets up the fixed GL state, viewport, projection and built-in font.
     virtual void Init(int width, int height) = 0;
     virtual void Shutdown() = 0;
+    // The GL context is gone with every object in it: forget their names
+    // (nothing is deleted; the context that held them no longer exists).
+    virtual void DeviceLost() = 0;
+    // A new context is current: make programs, buffers and textures again,
+    // upload every image that had a texture, and restore the drawing state,
+    // so the next frame draws as before the loss. False when it cannot.
+    virtual bool DeviceRestored() = 0;
     // Clear, then Begin2D and End2D through the interface.
     virtual void BeginFrame() = 0;
     virtual void EndFrame() = 0;

@@ -21,6 +21,8 @@ public:
 
     void Init(int width, int height) override;
     void Shutdown() override;
+    // Forgets the kept picture and its texture with the lost context.
+    void DeviceLost() override;
     void BeginFrame() override;
     void EndFrame() override;
     void DrawMesh(Mesh* mesh) override;

@@ -26,6 +26,13 @@ void FrameCacheRenderer::Shutdown() {
     Inner().Shutdown();
 }
 
+void FrameCacheRenderer::DeviceLost() {
+    stopHolding();
+    invalidate();
+    picture_->Forget();
+    Inner().DeviceLost();
+}
+
 void FrameCacheRenderer::BeginFrame() {
     stopHolding();
     finishFrame();

@@ -26,6 +26,18 @@ Renderer* createGlRenderer() {
 GLRenderer::GLRenderer() = default;
 
 void GLRenderer::Init(int w, int h) {
+    applyFixedState();
+    texturing_ = true;
+    for (LightRecord& light : lights_) light.on = false;
+    defaultMaterial_ = true;
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    keepMatrix(MATRIX_TEXTURE);
+    initViewAndImages(w, h);
+}
+
+void GLRenderer::applyFixedState() {
     glEnable(GL_LIGHTING);
     glEnable(GL_BLEND);
     glEnable(GL_COLOR_MATERIAL);
@@ -50,11 +62,40 @@ void GLRenderer::Init(int w, int h) {
     glPolygonMode(GL_FRONT, GL_FILL);
     glShadeModel(GL_SMOOTH);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-
-    initViewAndImages(w, h);
 }
 
-void GLRenderer::Shutdown() {}
+void GLRenderer::keepMatrix(int mode) {
+    glGetFloatv(mode == MATRIX_TEXTURE ? GL_TEXTURE_MATRIX : GL_PROJECTION_MATRIX,
+                mode == MATRIX_TEXTURE ? textureMatrix_ : projection_);
+}
+
+bool GLRenderer::restoreDeviceObjects() {
+    applyFixedState();
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(projection_);
+    glMatrixMode(GL_TEXTURE);
+    glLoadMatrixf(textureMatrix_);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    for (int i = 0; i < 8; ++i) {
+        LightRecord& record = lights_[i];
+        if (!record.on) continue;
+        const GLenum id = static_cast<GLenum>(GL_LIGHT0 + i);
+        glEnable(id);
+        glLightfv(id, GL_POSITION, record.eyePosition);  // under identity: as it was
+        glLightfv(id, GL_DIFFUSE, &record.light.diffuse.x);
+        glLightfv(id, GL_AMBIENT, &record.light.ambient.x);
+        glLightfv(id, GL_SPECULAR, &record.light.specular.x);
+    }
+    SetMaterial(defaultMaterial_ ? nullptr : &material_);
+    setTexturing(texturing_);
+    return true;
+}
+
+// The textures go with the context.
+void GLRenderer::Shutdown() {
+    forgetTextures();
+}
 
 void GLRenderer::BeginFrame() {
     Clear();
@@ -116,11 +157,14 @@ void GLRenderer::End2D() {
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
+    keepMatrix(MATRIX_PROJECTION);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);
 }
 
 void GLRenderer::SetMaterial(Material* material) {
+    defaultMaterial_ = material == nullptr;
+    if (material != nullptr) material_ = *material;
     if (material == nullptr) {
         glColor4fv(WHITE);
         glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, WHITE);
@@ -140,6 +184,7 @@ void GLRenderer::SetLight(int index, Light* light) {
     const GLenum id = static_cast<GLenum>(GL_LIGHT0 + index);
     if (light == nullptr) {
         glDisable(id);
+        if (index >= 0 && index < 8) lights_[index].on = false;
         return;
     }
     glEnable(id);
@@ -147,6 +192,12 @@ void GLRenderer::SetLight(int index, Light* light) {
     glLightfv(id, GL_DIFFUSE, &light->diffuse.x);
     glLightfv(id, GL_AMBIENT, &light->ambient.x);
     glLightfv(id, GL_SPECULAR, &light->specular.x);
+    if (index >= 0 && index < 8) {
+        LightRecord& record = lights_[index];
+        record.on = true;
+        record.light = *light;
+        glGetLightfv(id, GL_POSITION, record.eyePosition);
+    }
 }
 
 void GLRenderer::SetMatrix(Matrix4* matrix, int mode) {
@@ -156,6 +207,7 @@ void GLRenderer::SetMatrix(Matrix4* matrix, int mode) {
     } else {
         glLoadIdentity();
     }
+    if (mode == MATRIX_PROJECTION || mode == MATRIX_TEXTURE) keepMatrix(mode);
     if (mode != 0) glMatrixMode(GL_MODELVIEW);
 }
 
@@ -170,6 +222,7 @@ void GLRenderer::SetPerspective(float fovDegrees, float aspect, float zNear, flo
     glLoadIdentity();
     gluPerspective(fovDegrees, aspect, zNear, zFar);
     glMatrixMode(GL_MODELVIEW);
+    keepMatrix(MATRIX_PROJECTION);
 }
 
 void GLRenderer::SetCamera(Camera* camera) {

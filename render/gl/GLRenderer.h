@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/Scene.h"
 #include "render/GlRendererBase.h"
 
 class Image;
@@ -39,6 +40,29 @@ protected:
     void storeAlpha(Image* image) override;
     int clampWrap() const override;
     void setTexturing(bool on) override;
+    void forgetDeviceObjects() override {}
+    bool restoreDeviceObjects() override;
+
+private:
+    // What OpenGL keeps between frames, kept here too to give a new context
+    // after a lost one: the projection and texture matrices (the model-view
+    // matrix is loaded anew by every frame's Clear), the lights, the
+    // material and whether texturing is on.
+    struct LightRecord {
+        bool on = false;
+        Light light;
+        float eyePosition[4] = {0, 0, 1, 0};  // the position as the model-view of SetLight left it
+    };
+    float projection_[16] = {};
+    float textureMatrix_[16] = {};
+    LightRecord lights_[8];
+    bool defaultMaterial_ = true;
+    Material material_;
+    bool texturing_ = true;
+
+    // The switches and functions Init sets, which no call changes for good.
+    void applyFixedState();
+    void keepMatrix(int mode);
 };
 
 // A new GLRenderer for the Base's renderer factory.

@@ -80,6 +80,11 @@ public:
         textureWidth_ = textureHeight_ = 0;
     }
 
+    void Forget() override {
+        texture_ = 0;
+        textureWidth_ = textureHeight_ = 0;
+    }
+
 private:
     GLuint texture_ = 0;
     int textureWidth_ = 0, textureHeight_ = 0;  // the texture's size

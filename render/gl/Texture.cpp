@@ -22,6 +22,7 @@ int GLRenderer::clampWrap() const {
 }
 
 void GLRenderer::setTexturing(bool on) {
+    texturing_ = on;
     if (on) {
         glEnable(GL_TEXTURE_2D);
     } else {

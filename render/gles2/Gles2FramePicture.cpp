@@ -44,6 +44,11 @@ public:
         width_ = height_ = 0;
     }
 
+    void Forget() override {
+        texture_ = 0;
+        width_ = height_ = 0;
+    }
+
 private:
     Gles2Renderer* renderer_;
     GLuint texture_ = 0;

@@ -27,6 +27,17 @@ Renderer* createGles2Renderer() {
 Gles2Renderer::Gles2Renderer() = default;
 
 void Gles2Renderer::Init(int w, int h) {
+    deleteDeviceObjects();  // those of an earlier Init
+    makeDeviceObjects();
+    lighting_ = depthTest_ = texturing_ = true;
+    alphaRef_ = 0.1f;
+    textureMode_ = 1;
+    colour_ = Vec4(1, 1, 1, 1);
+
+    initViewAndImages(w, h);
+}
+
+void Gles2Renderer::makeDeviceObjects() {
     programs_.assign(PROGRAM_VARIANTS, ShaderProgram{});
     programTried_.assign(PROGRAM_VARIANTS, false);
     // The overlay's program now, so that a system that cannot build it says
@@ -40,15 +51,9 @@ void Gles2Renderer::Init(int w, int h) {
     glDepthFunc(GL_LEQUAL);
     glClearColor(CLEAR_COLOUR[0], CLEAR_COLOUR[1], CLEAR_COLOUR[2], CLEAR_COLOUR[3]);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    lighting_ = depthTest_ = texturing_ = true;
-    alphaRef_ = 0.1f;
-    textureMode_ = 1;
-    colour_ = Vec4(1, 1, 1, 1);
-
-    initViewAndImages(w, h);
 }
 
-void Gles2Renderer::Shutdown() {
+void Gles2Renderer::deleteDeviceObjects() {
     for (ShaderProgram& p : programs_) {
         if (p.id != 0) glDeleteProgram(p.id);
     }
@@ -57,6 +62,25 @@ void Gles2Renderer::Shutdown() {
     if (buffer_ != 0) glDeleteBuffers(1, &buffer_);
     buffer_ = 0;
     ready_ = false;
+}
+
+// The textures go with the context.
+void Gles2Renderer::Shutdown() {
+    deleteDeviceObjects();
+    forgetTextures();
+}
+
+void Gles2Renderer::forgetDeviceObjects() {
+    programs_.clear();
+    programTried_.clear();
+    buffer_ = 0;
+    ready_ = false;
+}
+
+// Every other state lives here, not in the context.
+bool Gles2Renderer::restoreDeviceObjects() {
+    makeDeviceObjects();
+    return ready_;
 }
 
 const ShaderProgram* Gles2Renderer::program(ProgramVariant variant) {

@@ -69,6 +69,8 @@ protected:
     void storeAlpha(Image* image) override;
     int clampWrap() const override;
     void setTexturing(bool on) override { texturing_ = on; }
+    void forgetDeviceObjects() override;
+    bool restoreDeviceObjects() override;
 
 private:
     struct LightState {
@@ -100,6 +102,10 @@ private:
     std::vector<float> scratch_;            // vertices of quads and text
     std::vector<uint8_t> readBack_;         // RGBA rows of ReadPixels
 
+    // The program and buffer of Init, and the GL switches it sets.
+    void makeDeviceObjects();
+    // Deletes the programs and the buffer, when there are any.
+    void deleteDeviceObjects();
     std::vector<Mat4>& currentStack();
     const ShaderProgram* program(ProgramVariant variant);
     bool applyState(bool withNormals);

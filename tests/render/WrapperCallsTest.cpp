@@ -28,6 +28,7 @@ public:
     bool Save() override { return false; }
     void PutBack() override {}
     void Release() override {}
+    void Forget() override {}
 };
 
 // One call as text: its name and every argument but the addresses (a
@@ -89,6 +90,10 @@ void driveEveryCall(Renderer& r) {
     EXPECT_TRUE(r.ReadFrameBgrx(frame.data(), W, H));
     EXPECT_EQ(frame[0], 0);
     r.BindTexture(&image, -1);
+    r.EndFrame();
+    r.DeviceLost();
+    EXPECT_TRUE(r.DeviceRestored());
+    r.BeginFrame();
     r.EndFrame();
     r.Shutdown();
 }

@@ -24,6 +24,15 @@ void RecordingRenderer::Shutdown() {
     log_->Add({"Shutdown", {}, {}, {}, {}, {}});
 }
 
+void RecordingRenderer::DeviceLost() {
+    log_->Add({"DeviceLost", {}, {}, {}, {}, {}});
+}
+
+bool RecordingRenderer::DeviceRestored() {
+    log_->Add({"DeviceRestored", {}, {}, {}, {}, {}});
+    return true;
+}
+
 void RecordingRenderer::BeginFrame() {
     log_->Add({"BeginFrame", {}, {}, {}, {}, {}});
     Clear();

@@ -24,6 +24,9 @@ public:
     // ints {width, height}
     void Init(int width, int height) override;
     void Shutdown() override;
+    void DeviceLost() override;
+    // returns true
+    bool DeviceRestored() override;
     // then Clear, Begin2D, End2D
     void BeginFrame() override;
     void EndFrame() override;
