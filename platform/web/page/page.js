@@ -330,11 +330,27 @@
       startShow();
     }
   };
-  overlay.addEventListener('click', (event) => {
-    if (ownInput(event) || event.target === again) return;
-    begin();
+  // A click, or a tap as soon as the finger lifts (a tap need not become a
+  // click); the click that may follow a handled tap is not handled again.
+  let tappedAt = -Infinity;
+  const onActivate = (element, handler) => {
+    element.addEventListener('pointerup', (event) => {
+      if (event.pointerType === 'mouse' || ownInput(event)) return;
+      tappedAt = performance.now();
+      handler(event);
+    });
+    element.addEventListener('click', (event) => {
+      if (ownInput(event) || performance.now() - tappedAt < 800) return;
+      handler(event);
+    });
+  };
+  onActivate(overlay, (event) => {
+    if (event.target !== again) begin();
   });
-  again.addEventListener('click', () => startShow());
+  onActivate(again, (event) => {
+    event.stopPropagation();
+    startShow();
+  });
   window.addEventListener('keydown', (event) => {
     if (ownInput(event)) return;
     const state = body.dataset.state;
@@ -375,12 +391,12 @@
     clearTimeout(controlsTimer);
     controlsTimer = setTimeout(hideControls, CONTROLS_MS);
   };
-  document.getElementById('fullscreen').addEventListener('click', (event) => {
+  onActivate(document.getElementById('fullscreen'), (event) => {
     event.stopPropagation();
     toggleFullscreen();
     showControls();
   });
-  document.getElementById('end').addEventListener('click', (event) => {
+  onActivate(document.getElementById('end'), (event) => {
     event.stopPropagation();
     hideControls();
     Module._divizevEnd();
