@@ -1,17 +1,17 @@
-// divizev in a web page: wires the page's platform and the shader renderer
+// divizev in a web page: wires the page's platform (behind the stepped clock
+// when the page asks for one) and the show's renderer on the ES 2.0 shaders
 // into the Base, sets the demo up while the page says "click to start", and
 // runs one frame of the demo per browser animation frame. The page starts a
 // run with divizevStart and learns of its end through its show-state hook.
 #include <emscripten/emscripten.h>
 
+#include <cstdint>
+
 #include "demo/Demo.h"
-#include "demo/SkipInvisible.h"
+#include "demo/ShowRenderer.h"
 #include "engine/Base.h"
-#include "engine/Log.h"
+#include "platform/ScriptedClockPlatform.h"
 #include "platform/web/WebPlatform.h"
-#include "render/FrameCache.h"
-#include "render/gles2/Gles2Renderer.h"
-#include "render/Renderer.h"
 #include "xmplayer/XmPlayer.h"
 
 // Tops the music up (xmplayer/OutputWeb.cpp); the page also calls it.
@@ -27,19 +27,53 @@ EM_JS(void, pageShowState, (const char* state), {
 EM_JS(void, pageFirstFrame, (), {
     if (Module.onFirstFrame) Module.onFirstFrame();
 });
+// The page's fixed frame rate (?fixed=N), or 0 for the real clock.
+EM_JS(int, pageFixedFps, (), {
+    return Module.fixedFps > 0 ? Module.fixedFps | 0 : 0;
+});
 // clang-format on
 
 namespace {
+// The show clock of a page with a fixed frame rate, as a video capture's:
+// `now` steps 1000 / fps ms with each presented frame, counting frames from
+// 0 at each start.
+class SteppedClock final : public ScriptedClockPlatform {
+public:
+    SteppedClock(Platform* page, int32_t fps) : ScriptedClockPlatform(page, 0), fps(fps) {}
+
+    void Restart() {
+        frames = 0;
+        now = 0;
+    }
+
+private:
+    void OnPresent() override {
+        ++frames;
+        now = frames * 1000u / static_cast<uint64_t>(fps);
+    }
+
+    const int32_t fps;
+    uint64_t frames = 0;
+};
+
 Demo demo;
 int32_t stopAtMs = -1;    // freeze after drawing the frame at this show time
 bool held = false;        // frozen at stopAtMs
 bool firstFrame = false;  // the next frame is a run's first
+// Both owned by the Base, which holds the stepped clock when there is one.
+WebPlatform* page = nullptr;
+SteppedClock* steppedClock = nullptr;
+
+Platform* createPlatform() {
+    page = createWebPlatform();
+    const int32_t fixedFps = pageFixedFps();
+    if (fixedFps <= 0) return page;
+    steppedClock = new SteppedClock(page, fixedFps);
+    return steppedClock;
+}
 
 Renderer* createRenderer() {
-    logMessage("Renderer: OpenGL ES 2.0 shaders on WebGL\n");
-    auto* shaders = new Gles2Renderer();
-    return createSkipInvisibleRenderer(
-        createFrameCacheRenderer(shaders, createGles2FramePicture(shaders)));
+    return createShowRenderer(DrawingApi::GLES2_SHADERS);
 }
 
 // The end of a run (Escape): the music stops; the page and its WebGL
@@ -72,17 +106,19 @@ void frame() {
 }
 }  // namespace
 
-// Starts a run: the clock from 0 (`fixedFps` > 0 steps it 1000/fixedFps ms
-// per frame), the first scene, and one frame per animation frame from now.
-// `stopMs` >= 0 holds the picture after the frame at that show time.
-extern "C" EMSCRIPTEN_KEEPALIVE void divizevStart(int fixedFps, int stopMs) {
+// Starts a run: the clock from 0 (a stepped one with the page's fixed frame
+// rate), no key or button held, the first scene, and one frame per animation
+// frame from now. `stopMs` >= 0 holds the picture after the frame at that
+// show time.
+extern "C" EMSCRIPTEN_KEEPALIVE void divizevStart(int stopMs) {
     emscripten_cancel_main_loop();
     xmPlay(nullptr, 0, 0);
     quitFlag = false;
     held = false;
     firstFrame = true;
     stopAtMs = stopMs;
-    webRestartClock(fixedFps);
+    if (page != nullptr) page->ForgetInput();
+    if (steppedClock != nullptr) steppedClock->Restart();
     demoResetScene(demo);
     pageShowState("playing");
     emscripten_set_main_loop(frame, 0, 0);
@@ -99,7 +135,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void divizevResume(int stopMs) {
 }
 
 int main() {
-    baseSetFactories(createWebPlatform, createRenderer);
+    baseSetFactories(createPlatform, createRenderer);
     int w = 0, h = 0;
     webCanvasDrawableSize(&w, &h);
     baseStartup(w, h, false);

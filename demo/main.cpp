@@ -7,18 +7,17 @@
 #include <cstring>
 
 #include "demo/Demo.h"
-#include "demo/SkipInvisible.h"
+#include "demo/ShowRenderer.h"
 #include "demo/StandardStreams.h"
 #include "engine/Base.h"
 #include "engine/Config.h"
 #include "engine/Log.h"
 #include "platform/Native.h"
-#include "render/FrameCache.h"
-#include "render/gl/GLRenderer.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include "platform/win32/Win32Platform.h"
+#else
 #include "demo/capture/Capture.h"
 #include "platform/sdl/SdlPlatform.h"
-#include "render/gles2/Gles2Renderer.h"
 #endif
 
 namespace {
@@ -33,24 +32,17 @@ bool gles2Requested() {
 }
 
 Renderer* createRenderer() {
-#ifndef _WIN32
-    if (gles2Requested()) {
-        logMessage("Renderer: OpenGL ES 2.0 shaders\n");
-        auto* shaders = new Gles2Renderer();
-        return createSkipInvisibleRenderer(
-            createFrameCacheRenderer(shaders, createGles2FramePicture(shaders)));
-    }
-#endif
-    logMessage("Renderer: OpenGL 1.1\n");
-    return createSkipInvisibleRenderer(
-        createFrameCacheRenderer(createGlRenderer(), createGlFramePicture()));
+    return createShowRenderer(gles2Requested() ? DrawingApi::GLES2_SHADERS
+                                               : DrawingApi::OPENGL_1_1);
 }
 
+// The system's own platform: Win32 on Windows, SDL2 elsewhere.
 Platform* createPlatform() {
-#ifndef _WIN32
-    if (gles2Requested()) return createSdlGles2Platform();
+#ifdef _WIN32
+    return createWin32Platform();
+#else
+    return gles2Requested() ? createSdlGles2Platform() : createSdlPlatform();
 #endif
-    return createNativePlatform();
 }
 
 #ifndef _WIN32

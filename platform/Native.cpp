@@ -1,5 +1,5 @@
-// The native platform's factory, the program-folder lookup and the clock
-// arithmetic shared by the Win32 and SDL platforms.
+// The program-folder lookup, the clock arithmetic and the sound operations
+// shared by the Win32 and SDL platforms.
 #include "platform/Native.h"
 
 #include <filesystem>
@@ -10,23 +10,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
-
-#include "platform/win32/Win32Platform.h"
-#elif defined(__EMSCRIPTEN__)
-#include "platform/web/WebPlatform.h"
-#else
-#include "platform/sdl/SdlPlatform.h"
 #endif
-
-Platform* createNativePlatform() {
-#ifdef _WIN32
-    return createWin32Platform();
-#elif defined(__EMSCRIPTEN__)
-    return createWebPlatform();
-#else
-    return createSdlPlatform();
-#endif
-}
 
 namespace {
 // The running program's own path; empty when the system does not say.
@@ -66,20 +50,10 @@ bool windowSizeAllowed(int w, int h) {
     return false;
 }
 
-void MouseRecord::Report(Vec4* position, Vec4* buttons) const {
-    if (position != nullptr) {
-        *position = Vec4(static_cast<float>(x), static_cast<float>(y), 0.0f, 1.0f);
-    }
-    if (buttons != nullptr) {
-        *buttons = Vec4(left != 0 ? 1.0f : 0.0f, middle != 0 ? 1.0f : 0.0f,
-                        right != 0 ? 1.0f : 0.0f, wheel);
-    }
-}
-
 // ---- What both native platforms share ----------------------------------------
 
 bool NativePlatform::GetMouse(Vec4* position, Vec4* buttons) {
-    mouse.Report(position, buttons);
+    input.Report(position, buttons);
     return true;
 }
 

@@ -26,7 +26,7 @@
 #include "demo/SkipInvisible.h"
 #include "engine/Base.h"
 #include "platform/Platform.h"
-#include "demo/capture/ScriptedClockPlatform.h"
+#include "platform/ScriptedClockPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "render/FrameCache.h"
 #include "render/gl/GLRenderer.h"

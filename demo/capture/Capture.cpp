@@ -21,7 +21,7 @@
 #include "demo/capture/Encoder.h"
 #include "demo/capture/Files.h"
 #include "demo/capture/Progress.h"
-#include "demo/capture/ScriptedClockPlatform.h"
+#include "platform/ScriptedClockPlatform.h"
 #include "demo/capture/Signals.h"
 #include "demo/capture/SoundTrack.h"
 #include "engine/Config.h"

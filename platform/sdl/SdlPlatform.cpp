@@ -1,5 +1,5 @@
 // SdlPlatform: the window, its GL context and the display-mode switch, the
-// event pump with the key table and mouse record, and the millisecond clock,
+// event pump filling the input record, and the millisecond clock,
 // all over SDL2's video and event subsystems.
 #include "platform/sdl/SdlPlatform.h"
 
@@ -165,6 +165,7 @@ private:
     SDL_Event lastEvent;
 
     bool createContext();
+    void readPixelDensity();
     void switchDisplayMode();
     void handleEvent(const SDL_Event& event);
     void releaseWindow();
@@ -227,8 +228,18 @@ bool SdlPlatform::OpenWindow(int w, int h, bool fullscreen) {
         cursorHidden = true;
         switchDisplayMode();
     }
+    readPixelDensity();
     timerFrequency = SDL_GetPerformanceFrequency();
     return true;
+}
+
+// SDL reports the pointer in window units; where the drawable has more
+// pixels than that (a high-density display), the record scales it.
+void SdlPlatform::readPixelDensity() {
+    int units = 0, pixels = 0, unusedHeight = 0;
+    SDL_GetWindowSize(window, &units, &unusedHeight);
+    SDL_GL_GetDrawableSize(window, &pixels, &unusedHeight);
+    input.SetPixelDensity(units > 0 && pixels > 0 ? static_cast<double>(pixels) / units : 1.0);
 }
 
 // A double-buffered RGBA context with a 16-bit depth buffer, current on this
@@ -333,6 +344,10 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
                 if (renderer != nullptr) {
                     renderer->SetViewport(0, 0, event.window.data1, event.window.data2, 0);
                 }
+                readPixelDensity();
+            } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                // The releases of what is held now go to another window.
+                input.LoseFocus();
             } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                 postQuitEvent();
                 baseRequestQuit();
@@ -342,13 +357,13 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
             // Keys pressed with Alt held are system keys and change nothing.
             if ((event.key.keysym.mod & KMOD_ALT) != 0) break;
             const int vk = sdlKeyToVirtualKey(event.key.keysym.sym);
-            if (vk != 0) SetKey(static_cast<uint8_t>(vk), true);
+            if (vk != 0) input.SetKey(static_cast<uint8_t>(vk), true);
             break;
         }
         case SDL_KEYUP: {
             // Releases always count, so no key stays down behind Alt.
             const int vk = sdlKeyToVirtualKey(event.key.keysym.sym);
-            if (vk != 0) SetKey(static_cast<uint8_t>(vk), false);
+            if (vk != 0) input.SetKey(static_cast<uint8_t>(vk), false);
             break;
         }
         case SDL_MOUSEMOTION: {
@@ -360,16 +375,16 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
             while (SDL_PeepEvents(&newer, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION) == 1) {
                 latest = &newer;
             }
-            mouse.x = latest->motion.x;
-            mouse.y = latest->motion.y;
+            input.MovePointer(latest->motion.x, latest->motion.y);
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            const uint8_t down = event.type == SDL_MOUSEBUTTONDOWN ? 1 : 0;
-            if (event.button.button == SDL_BUTTON_LEFT) mouse.left = down;
-            if (event.button.button == SDL_BUTTON_MIDDLE) mouse.middle = down;
-            if (event.button.button == SDL_BUTTON_RIGHT) mouse.right = down;
+            const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            if (event.button.button == SDL_BUTTON_LEFT) input.SetButton(MouseButton::LEFT, down);
+            if (event.button.button == SDL_BUTTON_MIDDLE)
+                input.SetButton(MouseButton::MIDDLE, down);
+            if (event.button.button == SDL_BUTTON_RIGHT) input.SetButton(MouseButton::RIGHT, down);
             break;
         }
         case SDL_MOUSEWHEEL: {
@@ -379,7 +394,7 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
             if (event.wheel.y == 0) break;
             int notches = event.wheel.y;
             if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-            mouse.wheel = static_cast<float>(notches);
+            input.TurnWheel(static_cast<float>(notches));
             break;
         }
         default:

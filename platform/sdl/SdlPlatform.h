@@ -1,5 +1,5 @@
 // SdlPlatform: the Platform on SDL2: one window with a GL context, the event
-// pump with its key table and mouse record, the millisecond clock, and the
+// pump filling the input record, the millisecond clock, and the
 // sound operations forwarded to the mixer. Main thread only.
 #pragma once
 

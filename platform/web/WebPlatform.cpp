@@ -1,59 +1,45 @@
 // WebPlatform: canvas and WebGL context, the event queue fed by html5.h
-// callbacks, and the clock.
+// callbacks and handled into the input record, and the clock.
 #include "platform/web/WebPlatform.h"
 
 #include <emscripten/html5.h>
 
 #include <cmath>
-#include <cstring>
 #include <deque>
 
 #include "engine/Base.h"
 #include "engine/Log.h"
+#include "platform/Input.h"
 #include "platform/Native.h"
 #include "render/Renderer.h"
 
 namespace {
 
-constexpr int KEY_COUNT = 256;
 // Events waiting for PumpMessages; beyond this the oldest pointer moves are
 // dropped first, so a moving mouse never holds up a key.
 constexpr size_t QUEUE_LIMIT = 256;
 
-enum class EventKind { KEY_DOWN, KEY_UP, MOVE, BUTTON_DOWN, BUTTON_UP, WHEEL, RESIZE };
+enum class EventKind { KEY_DOWN, KEY_UP, MOVE, BUTTON_DOWN, BUTTON_UP, WHEEL, RESIZE, FOCUS_LOST };
 
 struct Event {
     EventKind kind;
-    int32_t a = 0;  // key code, button, x, wheel notches or width
-    int32_t b = 0;  // y or height
+    int32_t a = 0;  // key code, button, x (CSS pixels), wheel notches or width
+    int32_t b = 0;  // y (CSS pixels) or height
 };
 
-class WebPlatform;
-WebPlatform* current = nullptr;  // the platform made last, for webRestartClock
-
-class WebPlatform final : public Platform {
+class PagePlatform final : public WebPlatform {
 public:
-    WebPlatform() {
-        std::memset(keyTable, 0, sizeof keyTable);
-        current = this;
-    }
-    ~WebPlatform() override {
-        releaseWindow();
-        if (current == this) current = nullptr;
-    }
+    ~PagePlatform() override { releaseWindow(); }
 
     bool OpenWindow(int w, int h, bool fullscreen) override;
     bool CloseWindow(bool postQuit) override;
     void PumpMessages() override;
     // The browser shows the frame when the animation frame returns.
-    void Present() override { ++framesPresented; }
-    uint64_t GetTime() override {
-        if (fixedFps > 0) return framesPresented * 1000u / static_cast<uint64_t>(fixedFps);
-        return static_cast<uint64_t>(emscripten_get_now());
-    }
-    bool IsKeyDown(unsigned char key) override { return keyTable[key] != 0; }
+    void Present() override {}
+    uint64_t GetTime() override { return static_cast<uint64_t>(emscripten_get_now()); }
+    bool IsKeyDown(unsigned char key) override { return input.IsKeyDown(key); }
     bool GetMouse(Vec4* position, Vec4* buttons) override {
-        mouse.Report(position, buttons);
+        input.Report(position, buttons);
         return true;
     }
     // The page has no PCM streamer: the replayer has a sound device of its
@@ -63,11 +49,8 @@ public:
     void RemoveSound(int) override {}
     void SetSoundVolume(float, int) override {}
 
-    void RestartClock(int32_t fps) {
-        fixedFps = fps > 0 ? fps : 0;
-        framesPresented = 0;
-        std::memset(keyTable, 0, sizeof keyTable);
-        mouse.left = mouse.middle = mouse.right = 0;
+    void ForgetInput() override {
+        input.LoseFocus();
         queue.clear();
     }
     void Push(const Event& event) {
@@ -82,16 +65,11 @@ public:
         }
         queue.push_back(event);
     }
-    float PixelRatio() const { return pixelRatio; }
 
 private:
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
-    int32_t fixedFps = 0;
-    uint64_t framesPresented = 0;
-    float pixelRatio = 1.0f;
     std::deque<Event> queue;
-    uint8_t keyTable[KEY_COUNT];
-    MouseRecord mouse;
+    InputRecord input;
 
     void handle(const Event& event);
     void releaseWindow();
@@ -102,20 +80,19 @@ private:
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* key, void* self) {
     // The browser's key codes are the Windows virtual-key numbers.
     const auto code = static_cast<int32_t>(key->keyCode);
-    if (code <= 0 || code >= KEY_COUNT) return EM_FALSE;
+    if (code <= 0 || code >= VIRTUAL_KEY_COUNT) return EM_FALSE;
     // Keys pressed with Alt held are system keys and change nothing.
     if (type == EMSCRIPTEN_EVENT_KEYDOWN && key->altKey) return EM_FALSE;
     const EventKind kind =
         type == EMSCRIPTEN_EVENT_KEYDOWN ? EventKind::KEY_DOWN : EventKind::KEY_UP;
-    static_cast<WebPlatform*>(self)->Push({kind, code, 0});
+    static_cast<PagePlatform*>(self)->Push({kind, code, 0});
     return EM_FALSE;  // the page still sees the key (F toggles fullscreen there)
 }
 
 EM_BOOL onMouse(int type, const EmscriptenMouseEvent* event, void* self) {
-    auto* platform = static_cast<WebPlatform*>(self);
-    const float ratio = platform->PixelRatio();
-    const auto x = static_cast<int32_t>(std::lround(event->targetX * ratio));
-    const auto y = static_cast<int32_t>(std::lround(event->targetY * ratio));
+    auto* platform = static_cast<PagePlatform*>(self);
+    const auto x = static_cast<int32_t>(event->targetX);
+    const auto y = static_cast<int32_t>(event->targetY);
     platform->Push({EventKind::MOVE, x, y});
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN)
         platform->Push({EventKind::BUTTON_DOWN, event->button, 0});
@@ -127,7 +104,7 @@ EM_BOOL onWheel(int, const EmscriptenWheelEvent* event, void* self) {
     // One notch per event, +1 away from the user (the page scrolls up);
     // sideways scrolls leave the value alone.
     if (event->deltaY == 0.0) return EM_FALSE;
-    static_cast<WebPlatform*>(self)->Push({EventKind::WHEEL, event->deltaY < 0.0 ? 1 : -1, 0});
+    static_cast<PagePlatform*>(self)->Push({EventKind::WHEEL, event->deltaY < 0.0 ? 1 : -1, 0});
     return EM_FALSE;
 }
 
@@ -135,16 +112,27 @@ EM_BOOL onResize(int, const EmscriptenUiEvent*, void* self) {
     int w = 0, h = 0;
     webCanvasDrawableSize(&w, &h);
     emscripten_set_canvas_element_size(WEB_CANVAS, w, h);
-    static_cast<WebPlatform*>(self)->Push({EventKind::RESIZE, w, h});
+    static_cast<PagePlatform*>(self)->Push({EventKind::RESIZE, w, h});
+    return EM_FALSE;
+}
+
+// The window loses the keyboard (blur) or the tab is hidden: the releases of
+// what is held will not come here.
+EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void* self) {
+    static_cast<PagePlatform*>(self)->Push({EventKind::FOCUS_LOST, 0, 0});
+    return EM_FALSE;
+}
+
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self) {
+    if (event->hidden) static_cast<PagePlatform*>(self)->Push({EventKind::FOCUS_LOST, 0, 0});
     return EM_FALSE;
 }
 
 // ---- The platform ------------------------------------------------------------
 
-bool WebPlatform::OpenWindow(int w, int h, bool) {
+bool PagePlatform::OpenWindow(int w, int h, bool) {
     if (!windowSizeAllowed(w, h)) return false;
     releaseWindow();
-    pixelRatio = static_cast<float>(emscripten_get_device_pixel_ratio());
     if (emscripten_set_canvas_element_size(WEB_CANVAS, w, h) != EMSCRIPTEN_RESULT_SUCCESS) {
         logMessage("Error: Can't find the canvas %s \n", WEB_CANVAS);
         return false;
@@ -176,15 +164,17 @@ bool WebPlatform::OpenWindow(int w, int h, bool) {
     emscripten_set_mouseup_callback(WEB_CANVAS, this, EM_TRUE, onMouse);
     emscripten_set_wheel_callback(WEB_CANVAS, this, EM_TRUE, onWheel);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onResize);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onBlur);
+    emscripten_set_visibilitychange_callback(this, EM_TRUE, onVisibility);
     return true;
 }
 
-bool WebPlatform::CloseWindow(bool) {
+bool PagePlatform::CloseWindow(bool) {
     releaseWindow();
     return true;
 }
 
-void WebPlatform::releaseWindow() {
+void PagePlatform::releaseWindow() {
     if (context == 0) return;
     emscripten_html5_remove_all_event_listeners();
     emscripten_webgl_make_context_current(0);
@@ -193,36 +183,39 @@ void WebPlatform::releaseWindow() {
     queue.clear();
 }
 
-void WebPlatform::PumpMessages() {
+void PagePlatform::PumpMessages() {
     if (queue.empty()) return;
     const Event event = queue.front();
     queue.pop_front();
     handle(event);
 }
 
-void WebPlatform::handle(const Event& event) {
+void PagePlatform::handle(const Event& event) {
     switch (event.kind) {
         case EventKind::KEY_DOWN:
-            keyTable[event.a] = 1;
-            break;
         case EventKind::KEY_UP:
-            keyTable[event.a] = 0;
+            input.SetKey(static_cast<uint8_t>(event.a), event.kind == EventKind::KEY_DOWN);
             break;
         case EventKind::MOVE:
-            mouse.x = event.a;
-            mouse.y = event.b;
+            // CSS pixels to the drawable's, at the density of now (a window
+            // moved to another screen changes it).
+            input.SetPixelDensity(emscripten_get_device_pixel_ratio());
+            input.MovePointer(event.a, event.b);
             break;
         case EventKind::BUTTON_DOWN:
         case EventKind::BUTTON_UP: {
             // The browser numbers the buttons left 0, middle 1, right 2.
-            const uint8_t down = event.kind == EventKind::BUTTON_DOWN ? 1 : 0;
-            if (event.a == 0) mouse.left = down;
-            if (event.a == 1) mouse.middle = down;
-            if (event.a == 2) mouse.right = down;
+            const bool down = event.kind == EventKind::BUTTON_DOWN;
+            if (event.a == 0) input.SetButton(MouseButton::LEFT, down);
+            if (event.a == 1) input.SetButton(MouseButton::MIDDLE, down);
+            if (event.a == 2) input.SetButton(MouseButton::RIGHT, down);
             break;
         }
         case EventKind::WHEEL:
-            mouse.wheel = static_cast<float>(event.a);
+            input.TurnWheel(static_cast<float>(event.a));
+            break;
+        case EventKind::FOCUS_LOST:
+            input.LoseFocus();
             break;
         case EventKind::RESIZE:
             if (Renderer* renderer = baseRenderer())
@@ -233,8 +226,8 @@ void WebPlatform::handle(const Event& event) {
 
 }  // namespace
 
-Platform* createWebPlatform() {
-    return new WebPlatform();
+WebPlatform* createWebPlatform() {
+    return new PagePlatform();
 }
 
 void webCanvasDrawableSize(int* width, int* height) {
@@ -245,8 +238,4 @@ void webCanvasDrawableSize(int* width, int* height) {
     *height = static_cast<int>(std::lround(cssHeight * ratio));
     if (*width < 1) *width = 1;
     if (*height < 1) *height = 1;
-}
-
-void webRestartClock(int32_t fps) {
-    if (current != nullptr) current->RestartClock(fps);
 }

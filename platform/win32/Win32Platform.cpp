@@ -1,5 +1,5 @@
 // Win32Platform: the window, its WGL context and the display-mode switch, the
-// message pump and window procedure with the key table and mouse record, and
+// message pump and window procedure filling the input record, and
 // the millisecond clock over the performance counter.
 #include "platform/win32/Win32Platform.h"
 
@@ -127,42 +127,46 @@ void Win32Platform::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM
             }
             break;
         case WM_KEYDOWN:
-            SetKey(static_cast<uint8_t>(wParam & 0xFF), true);
+            input.SetKey(static_cast<uint8_t>(wParam & 0xFF), true);
             break;
         case WM_KEYUP:
-            SetKey(static_cast<uint8_t>(wParam & 0xFF), false);
+            input.SetKey(static_cast<uint8_t>(wParam & 0xFF), false);
             break;
         case WM_MOUSEMOVE: {
             RECT rect;
             POINT cursor;
             if (GetWindowRect(hwnd, &rect) && GetCursorPos(&cursor)) {
-                mouse.x = cursor.x - (rect.left + frameWidth);
-                mouse.y = cursor.y - (rect.top + captionHeight);
+                input.MovePointer(cursor.x - (rect.left + frameWidth),
+                                  cursor.y - (rect.top + captionHeight));
             }
             break;
         }
         case WM_LBUTTONDOWN:
-            mouse.left = 1;
+            input.SetButton(MouseButton::LEFT, true);
             break;
         case WM_LBUTTONUP:
-            mouse.left = 0;
+            input.SetButton(MouseButton::LEFT, false);
             break;
         case WM_RBUTTONDOWN:
-            mouse.right = 1;
+            input.SetButton(MouseButton::RIGHT, true);
             break;
         case WM_RBUTTONUP:
-            mouse.right = 0;
+            input.SetButton(MouseButton::RIGHT, false);
             break;
         case WM_MBUTTONDOWN:
-            mouse.middle = 1;
+            input.SetButton(MouseButton::MIDDLE, true);
             break;
         case WM_MBUTTONUP:
-            mouse.middle = 0;
+            input.SetButton(MouseButton::MIDDLE, false);
             break;
         case WM_MOUSEWHEEL:
             // Vertical wheel only (a horizontal scroll is WM_MOUSEHWHEEL):
             // +1 per notch away from the user, replacing the last value.
-            mouse.wheel = static_cast<float>(GET_WHEEL_DELTA_WPARAM(wParam)) / WHEEL_NOTCH;
+            input.TurnWheel(static_cast<float>(GET_WHEEL_DELTA_WPARAM(wParam)) / WHEEL_NOTCH);
+            break;
+        case WM_KILLFOCUS:
+            // The releases of what is held now go to another window.
+            input.LoseFocus();
             break;
         default:
             break;

@@ -1,6 +1,6 @@
 // Win32Platform: the Platform on Win32, WGL and WinMM: the window of class
 // "DivizevEngine" with its GL context and display-mode switch, the message
-// pump with the key table and mouse record, the performance-counter clock,
+// pump filling the input record, the performance-counter clock,
 // and the sound operations forwarded to the mixer. Main thread only.
 #pragma once
 

@@ -18,7 +18,7 @@
 #include "engine/Base.h"
 #include "engine/resources/Image.h"
 #include "platform/Platform.h"
-#include "demo/capture/ScriptedClockPlatform.h"
+#include "platform/ScriptedClockPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "render/FrameCache.h"
 #include "render/gl/GLRenderer.h"

@@ -302,7 +302,7 @@
     say('Starting the show…');
     clock.restart();
     canvas.focus();
-    Module._divizevStart(fixedFps, stopMs);
+    Module._divizevStart(stopMs);
   };
 
   const toggleFullscreen = () => {
@@ -563,6 +563,7 @@
     window.Module = {
       canvas,
       wasmBinary: wasm,
+      fixedFps,
       preRun: [() => writeFiles(Module.FS, data)],
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),

@@ -27,7 +27,7 @@
 #include "demo/Demo.h"
 #include "demo/SkipInvisible.h"
 #include "demo/capture/Capture.h"
-#include "demo/capture/ScriptedClockPlatform.h"
+#include "platform/ScriptedClockPlatform.h"
 #include "engine/Base.h"
 #include "engine/resources/Image.h"
 #include "platform/sdl/SdlPlatform.h"

@@ -396,6 +396,45 @@ TEST_F(PumpTest, PointerButtonsAndWheel) {
     EXPECT_EQ(buttons().w, -1.0f);
 }
 
+TEST_F(PumpTest, FocusLossReleasesEveryHeldKeyAndButtonAndKeepsThePointer) {
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = PUSHED;
+    motion.motion.x = 77;
+    motion.motion.y = 66;
+    for (const SDL_Event& e :
+         {key(SDL_KEYDOWN, SDLK_ESCAPE), key(SDL_KEYDOWN, SDLK_a), key(SDL_KEYDOWN, SDLK_SEMICOLON),
+          button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT),
+          button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT), wheel(1), motion}) {
+        push(e);
+        p->PumpMessages();
+    }
+    ASSERT_TRUE(p->IsKeyDown(27) && p->IsKeyDown('A') && p->IsKeyDown(186));
+    ASSERT_EQ(buttons().x, 1.0f);
+
+    // The releases that follow go to the window that took the focus.
+    push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    p->PumpMessages();
+    for (int vk = 0; vk < 256; ++vk)
+        EXPECT_FALSE(p->IsKeyDown(static_cast<unsigned char>(vk))) << vk;
+    Vec4 position, state;
+    EXPECT_TRUE(p->GetMouse(&position, &state));
+    EXPECT_EQ(state.x, 0.0f);
+    EXPECT_EQ(state.y, 0.0f);
+    EXPECT_EQ(state.z, 0.0f);
+    EXPECT_EQ(state.w, 1.0f) << "the last wheel turn is not a held button";
+    EXPECT_EQ(position.x, 77.0f);
+    EXPECT_EQ(position.y, 66.0f);
+    EXPECT_FALSE(baseQuitRequested());
+
+    // Back in focus, keys count again.
+    push(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    push(key(SDL_KEYDOWN, SDLK_ESCAPE));
+    p->PumpMessages();
+    p->PumpMessages();
+    EXPECT_TRUE(p->IsKeyDown(27));
+}
+
 TEST_F(PumpTest, TimeRunsInMillisecondsOnceTheWindowIsOpen) {
     const uint64_t first = p->GetTime();
     EXPECT_GT(first, 0u);

@@ -208,6 +208,28 @@ TEST_F(PumpTest, ButtonsAndTheVerticalWheelOnly) {
     }
 }
 
+TEST_F(PumpTest, FocusLossReleasesEveryHeldKeyAndButton) {
+    post(WM_KEYDOWN, VK_ESCAPE);
+    post(WM_KEYDOWN, 'A');
+    post(WM_LBUTTONDOWN, 0);
+    post(WM_RBUTTONDOWN, 0);
+    drain();
+    ASSERT_TRUE(p->IsKeyDown(27));
+    // The releases that follow go to the window that took the focus.
+    post(WM_KILLFOCUS, 0);
+    drain();
+    EXPECT_FALSE(p->IsKeyDown(27));
+    EXPECT_FALSE(p->IsKeyDown('A'));
+    Vec4 position, buttons;
+    ASSERT_TRUE(p->GetMouse(&position, &buttons));
+    EXPECT_EQ(buttons.x, 0.0f);
+    EXPECT_EQ(buttons.z, 0.0f);
+    EXPECT_FALSE(baseQuitRequested());
+    post(WM_KEYDOWN, VK_ESCAPE);
+    drain();
+    EXPECT_TRUE(p->IsKeyDown(27));
+}
+
 TEST_F(PumpTest, ResizeSetsTheViewport) {
     post(WM_SIZE, SIZE_RESTORED, MAKELPARAM(1024, 768));
     p->PumpMessages();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/capture/ScriptedClockPlatform.h"
+#include "platform/ScriptedClockPlatform.h"
 #include "tests/support/FakePlatform.h"
 
 namespace {

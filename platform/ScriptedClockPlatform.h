@@ -1,6 +1,7 @@
 // A real platform with its clock replaced by a scripted one, for runs on a
 // real window that must reach any moment of the timeline at once or step it
-// at a fixed pace (video capture, benchmarks, tests). Present calls OnPresent
+// at a fixed pace (video capture, the page's fixed frame rate, benchmarks,
+// tests). Present calls OnPresent
 // first, so a subclass can read the finished frame back.
 #pragma once
 
