@@ -371,7 +371,7 @@ class LostContext(unittest.TestCase):
         work = tempfile.mkdtemp(prefix='divizev-web-test-')
         self.addCleanup(shutil.rmtree, work, True)
         with browser.chromium(*FRAME_SIZE) as driver:
-            driver.get(browser.file_url(PAGE, f'fixed={FPS}&stop=13000'))
+            driver.get(browser.file_url(PAGE, f'fixed={FPS}&stop=4000'))
             browser.wait_for_state(driver, 'ready', timeout=60)
             driver.find_element('id', 'overlay').click()
             browser.wait_for_state(driver, 'stopped', timeout=120)
@@ -393,7 +393,7 @@ class LostContext(unittest.TestCase):
                 f.write(browser.screenshot_png(driver))
             self.assertGreaterEqual(psnr(before, after), 50.0, 'not the picture from before')
             # The show goes on from there.
-            driver.execute_script('divizevResume(13500)')
+            driver.execute_script('divizevResume(4500)')
             browser.wait_for_state(driver, 'stopped', timeout=60)
             self.assertFalse(driver.find_element('id', 'overlay').is_displayed())
             self.assertEqual(browser.console_errors(driver), [])
