@@ -330,10 +330,17 @@ class MusicIsTheClock(unittest.TestCase):
             self.start(driver)
             self.assertInStep(driver, 'before')
 
+            # The browser freezes a tab in the background; the viewer comes
+            # back to it (another tab in front and back makes it visible).
             driver.execute_cdp_cmd('Page.setWebLifecycleState', {'state': 'frozen'})
             time.sleep(10)
             driver.execute_cdp_cmd('Page.setWebLifecycleState', {'state': 'active'})
-            time.sleep(0.5)
+            show = driver.current_window_handle
+            driver.switch_to.new_window('tab')
+            driver.close()
+            driver.switch_to.window(show)
+            driver.execute_cdp_cmd('Page.bringToFront', {})
+            wait_for_music(driver, at_least_ms=browser.dataset(driver, 'musicMs') + 300)
             self.assertInStep(driver, 'after a frozen tab')
 
             driver.execute_script('divizevAudio.context.suspend()')

@@ -3,7 +3,8 @@
 // 48 kHz the frames pass through untouched; at 44.1 and 96 kHz tones inside
 // the audible band keep their level and frequency, and tones the lower rate
 // cannot hold are filtered out rather than folded back. Its position reports
-// map output frames to music frames, and a skip drops music up to a frame.
+// map output frames to music frames, and a skip drops music up to a frame in
+// steps the replayer can follow.
 //
 // usage: node worklet_test.js WORKLET
 'use strict';
@@ -121,8 +122,18 @@ for (const rate of [44100, 48000, 96000]) {
     assert.ok(Math.abs(report.position - expected) < 1e-6 * expected + 1e-9,
               `${rate} Hz: music frame ${report.position} at output frame ${report.frame}`);
   }
+  // A skip drops music in steps the replayer's ring of 16 segments of 1024
+  // frames can follow: its writer learns from the count played, modulo the
+  // ring, which segments are free, so a step of a whole ring would look like
+  // none.
+  const before = output.reports.length;
   output.message({type: 'skip', to: 30000});
-  output.play(1);
+  output.play(8);
+  const steps = output.reports.slice(before - 1);
+  for (let i = 1; i < steps.length; i++) {
+    assert.ok(steps[i].played - steps[i - 1].played < 16 * SEGMENT,
+              `${rate} Hz: one step dropped ${steps[i].played - steps[i - 1].played} frames`);
+  }
   const last = output.reports.at(-1);
   assert.ok(last.position >= 30000 && last.played >= 30000, `${rate} Hz: skip reached ${last.position}`);
   console.log(`ok: positions at ${rate} Hz`);

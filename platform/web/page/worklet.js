@@ -13,6 +13,7 @@ const KAISER_BETA = 8.6;          // about 90 dB of stop-band attenuation
 const PASS_FRACTION = 0.9;        // the cut-off, as a share of the lower Nyquist frequency
 const RING_FRAMES = 1 << 15;      // input frames held; a power of two, above a segment + 2 HALF_TAPS
 const REPORT_FRAMES = 1024;       // the page hears of the position at least every so many input frames
+const SKIP_FRAMES = 8 * 1024;     // input frames a block may drop: half the replayer's ring
 
 // I0, the modified Bessel function of the first kind, order 0 (its series).
 const besselI0 = (x) => {
@@ -113,13 +114,17 @@ class DivizevOutput extends AudioWorkletProcessor {
     }
   }
 
-  // Drops input up to skipTo, as far as it has come.
+  // Drops input towards skipTo, as far as it has come and at most
+  // SKIP_FRAMES a block: the replayer writes into a ring of segments, and
+  // learns from the frames played which of them it may write again, so it
+  // must hear of the drop before a whole ring's worth has gone.
   skip() {
-    while (this.position < this.skipTo) {
+    const limit = Math.min(this.skipTo, this.position + SKIP_FRAMES);
+    while (this.position < limit) {
       this.fill();
       const available = this.written - HALF_TAPS - 1;
       if (available <= this.position) return;
-      this.position = Math.min(this.skipTo, available);
+      this.position = Math.min(limit, available);
     }
   }
 
