@@ -376,8 +376,13 @@
     gesture();
     if (body.dataset.state === 'playing' && event.pointerType !== 'mouse') showControls();
   });
-  // No browser menu over the show.
-  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  // No browser menu over the show (a long press on a phone opens it too).
+  window.addEventListener('contextmenu', (event) => {
+    const state = body.dataset.state;
+    if (event.target === canvas || state === 'playing' || state === 'stopped') {
+      event.preventDefault();
+    }
+  });
   canvas.addEventListener('dblclick', toggleFullscreen);
 
   // ---- Touch controls ---------------------------------------------------------------
