@@ -293,8 +293,14 @@ class Starting(unittest.TestCase):
                         self.assertEqual(
                             driver.execute_script('return divizevAudio.context.sampleRate'), rate)
                         self.assertEqual(browser.state(driver), 'playing')
-                        time.sleep(0.5)
-                        self.assertLessEqual(abs(offset_ms(driver)[0]), FRAME_MS)
+                        # Picture and music come into step (the picture waits
+                        # for the output's latency at the cue, and a late
+                        # music joins at the picture's moment).
+                        deadline = time.monotonic() + 3
+                        while abs(offset_ms(driver)[0]) > FRAME_MS:
+                            self.assertLess(time.monotonic(), deadline,
+                                            f'picture and music apart: {offset_ms(driver)}')
+                            time.sleep(0.05)
                 self.assertEqual(browser.console_errors(driver), [])
 
     def test_a_click_while_unpacking_is_remembered(self):

@@ -41,6 +41,9 @@
   // size and scaled up by the browser, which keeps a phone-class GPU at 60
   // frames per second (every frame fills each pixel several times over).
   const PIXEL_BUDGET = 1280 * 960;
+  // How far the music heard is carried on past the output's last timestamp
+  // (outputs tell the time every few milliseconds).
+  const EXTRAPOLATE_MS = 12;
   // Touch controls fade after this long without a tap.
   const CONTROLS_MS = 4000;
   // A lost drawing context not given back within this long is reported.
@@ -138,8 +141,11 @@
       let frame = context.currentTime * rate;
       const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
       if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0) {
-        frame = Math.min(frame, (stamp.contextTime +
-                                 (performance.now() - stamp.performanceTime) / 1000) * rate);
+        // Carried on from the output's last word for a little while only:
+        // an output running late (a busy machine) stops the music, and a
+        // picture run on past it would have to wait for it.
+        const since = Math.min(performance.now() - stamp.performanceTime, EXTRAPOLATE_MS);
+        frame = Math.min(frame, (stamp.contextTime + Math.max(0, since) / 1000) * rate);
       } else {
         frame -= ((context.outputLatency || 0) + (context.baseLatency || 0)) * rate;
       }
