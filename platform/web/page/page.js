@@ -35,6 +35,8 @@
   // Music heard this far behind the picture (it started late, after a
   // silent start) skips ahead to it rather than holding the picture.
   const JOIN_MS = 250;
+  // How far ahead of the picture such music is asked to join.
+  const SKIP_LEAD_MS = 150;
   // The most pixels the canvas' backing store gets: the 4:3 picture at
   // 1280 x 960. A phone held upright at density 3 (1170 x 878) stays within
   // it at its full density; larger screens and densities are drawn at this
@@ -156,14 +158,19 @@
     },
     // Drops the music up to `ms` (it joined late).
     skipTo(ms) {
-      if (this.node) this.node.port.postMessage({type: 'skip', to: Math.round(ms * MUSIC_RATE / 1000)});
+      this.skipFrames = Math.round(ms * MUSIC_RATE / 1000);
+      if (this.node) this.node.port.postMessage({type: 'skip', to: this.skipFrames});
     },
+    // True while a skip has not reached its frame.
+    skipping() { return this.report !== null && this.report.played < this.skipFrames; },
+    skipFrames: 0,
     open(rate) {
       if (!this.node) return false;
       this.stream += 1;
       this.played = 0;
       this.handed = 0;
       this.report = null;
+      this.skipFrames = 0;
       this.node.port.postMessage({type: 'open', stream: this.stream, rate});
       return true;
     },
@@ -219,11 +226,11 @@
   const clock = {
     value: 0,
     pageAt: 0,
-    skipping: false,
+    frameMusic: null,  // the music at the first read of the frame being drawn
     restart() {
       this.value = 0;
       this.pageAt = performance.now();
-      this.skipping = false;
+      this.frameMusic = null;
     },
     read() {
       const now = performance.now();
@@ -231,19 +238,20 @@
       let value = this.value + (now - this.pageAt);
       if (music >= 0) {
         const target = MUSIC_CUE_MS + music;
-        if (this.value - target > JOIN_MS && !this.skipping) {
-          // The music came up late: it joins the picture where it is.
+        const skipping = audio.skipping();
+        if (this.value - target > JOIN_MS && !skipping) {
+          // The music came up late: it joins the picture a little ahead of
+          // where it is (the skip takes a few blocks), and the picture
+          // waits for it there.
           const latency = (audio.context.outputLatency || audio.context.baseLatency || 0) * 1000;
-          audio.skipTo(this.value - MUSIC_CUE_MS + latency + 50);
-          this.skipping = true;
-        } else if (this.value - target <= JOIN_MS) {
-          this.skipping = false;
+          audio.skipTo(this.value - MUSIC_CUE_MS + latency + SKIP_LEAD_MS);
+        } else if (!skipping || this.value - target <= JOIN_MS) {
+          value = Math.max(this.value, target);
         }
-        value = this.skipping ? value : Math.max(this.value, target);
       }
       this.value = value;
       this.pageAt = now;
-      body.dataset.musicMs = String(Math.round(music));
+      if (this.frameMusic === null) this.frameMusic = music;
       return value;
     },
   };
@@ -501,7 +509,13 @@
     times.firstFrame = performance.now();
     if (body.dataset.state === 'playing') overlay.hidden = true;
   };
-  const onFrame = (showMs) => { body.dataset.showMs = String(showMs); };
+  // The show time of the frame drawn and the music heard when its clock was
+  // read.
+  const onFrame = (showMs) => {
+    body.dataset.showMs = String(showMs);
+    body.dataset.musicMs = String(Math.round(clock.frameMusic ?? -1));
+    clock.frameMusic = null;
+  };
 
   // ---- Unpacking --------------------------------------------------------------
   const payload = (id) => {
