@@ -12,6 +12,7 @@
 #include "engine/Base.h"
 #include "platform/ScriptedClockPlatform.h"
 #include "platform/web/WebPlatform.h"
+#include "render/Renderer.h"
 #include "xmplayer/XmPlayer.h"
 
 // Tops the music up (xmplayer/OutputWeb.cpp); the page also calls it.
@@ -26,6 +27,10 @@ EM_JS(void, pageShowState, (const char* state), {
 // Tells the page that the first frame of a run is drawn.
 EM_JS(void, pageFirstFrame, (), {
     if (Module.onFirstFrame) Module.onFirstFrame();
+});
+// Tells the page the show time of the frame just drawn.
+EM_JS(void, pageFrame, (int showMs), {
+    if (Module.onFrame) Module.onFrame(showMs);
 });
 // The page's fixed frame rate (?fixed=N), or 0 for the real clock.
 EM_JS(int, pageFixedFps, (), {
@@ -91,6 +96,7 @@ void frame() {
         return;
     }
     demoFrame(demo);
+    pageFrame(demo.t);
     if (firstFrame) {
         firstFrame = false;
         pageFirstFrame();
@@ -132,6 +138,32 @@ extern "C" EMSCRIPTEN_KEEPALIVE void divizevResume(int stopMs) {
     stopAtMs = stopMs;
     pageShowState("playing");
     emscripten_set_main_loop(frame, 0, 0);
+}
+
+// Ends the run as Escape does (the page's "End the show" control).
+extern "C" EMSCRIPTEN_KEEPALIVE void divizevEnd() {
+    if (held) {
+        held = false;
+        endRun();
+    } else {
+        baseRequestQuit();
+    }
+}
+
+// The page's drawing context is lost: the renderer forgets its GL objects.
+// Frames go on meanwhile, on the show's clock; the browser ignores their
+// drawing.
+extern "C" EMSCRIPTEN_KEEPALIVE void divizevDeviceLost() {
+    if (Renderer* renderer = baseRenderer()) renderer->DeviceLost();
+}
+
+// The browser gave the context back: the renderer makes its objects again,
+// and a held picture is drawn again. 0 when the renderer cannot.
+extern "C" EMSCRIPTEN_KEEPALIVE int divizevDeviceRestored() {
+    Renderer* renderer = baseRenderer();
+    if (renderer == nullptr || !renderer->DeviceRestored()) return 0;
+    if (held) composeFrame(demo);
+    return 1;
 }
 
 int main() {

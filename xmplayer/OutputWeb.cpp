@@ -10,11 +10,19 @@ std::atomic<int> OutputThread::runningCount{0};
 
 namespace {
 OutputThread* pumped = nullptr;  // the one started output, or null
+// Segments played as of the last look, counted from the device's played
+// bytes (they wrap at 2^32, a whole number of segments), and the segments
+// the writer may render now. The page's output can play the whole ring while
+// the page is held (a frozen tab): counted this way that frees every segment,
+// where the segment index alone would read as nothing played.
+constexpr uint32_t SEGMENT_COUNTER_WRAP = (uint64_t{1} << 32) / SEGMENT_BYTES;
+uint32_t seenSegments = 0;
+uint32_t freeSegments = 0;
 
-uint32_t segmentPlaying(const LoopDevice& device, Context& ctx) {
+uint32_t segmentsPlayed(const LoopDevice& device, Context& ctx) {
     const uint32_t played = device.PlayedBytes();
     ctx.playedBytes.store(played);
-    return (played / SEGMENT_BYTES) % SEGMENT_COUNT;
+    return played / SEGMENT_BYTES;
 }
 }  // namespace
 
@@ -23,7 +31,10 @@ bool OutputThread::Start(Context& context, LoopDevice& loopDevice, void (*onSong
     ctx = &context;
     device = &loopDevice;
     songEnded = onSongEnd;
-    playing = segmentPlaying(loopDevice, context);
+    seenSegments = segmentsPlayed(loopDevice, context);
+    playing = seenSegments % SEGMENT_COUNT;
+    // The segments before the one playing that the writer has not filled.
+    freeSegments = (playing + SEGMENT_COUNT - ctx->writeIndex) % SEGMENT_COUNT;
     running = true;
     runningCount.fetch_add(1);
     pumped = this;
@@ -48,12 +59,16 @@ bool OutputThread::Stop(int) {
 void OutputThread::Pump() {
     int16_t slot[SEGMENT_FRAMES * 2];
     while (running) {
-        if (ctx->writeIndex == playing) {
-            const uint32_t now = segmentPlaying(*device, *ctx);
-            if (now == playing) return;
-            playing = now;
+        if (freeSegments == 0) {
+            const uint32_t now = segmentsPlayed(*device, *ctx);
+            if (now == seenSegments) return;
+            const uint32_t played = (now - seenSegments) % SEGMENT_COUNTER_WRAP;
+            freeSegments = played < SEGMENT_COUNT ? played : SEGMENT_COUNT;
+            seenSegments = now;
+            playing = now % SEGMENT_COUNT;
             continue;
         }
+        --freeSegments;
         if (!outputNextSegment(*ctx, *device, slot)) {
             // The song is over and stopped at its end.
             void (*ended)() = songEnded;

@@ -2,6 +2,7 @@
 // callbacks and handled into the input record, and the clock.
 #include "platform/web/WebPlatform.h"
 
+#include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cmath>
@@ -27,16 +28,38 @@ struct Event {
     int32_t b = 0;  // y (CSS pixels) or height
 };
 
+// clang-format off
+// The show's clock from the page, in ms: the music's position while music is
+// heard, else the page's own clock.
+EM_JS(double, pageClockMs, (), {
+    return Module.pageClock ? Module.pageClock() : performance.now();
+});
+// The canvas' drawable size as the page chose it (its CSS size times the
+// density, within the page's pixel budget); 0 x 0 before the page is set up.
+EM_JS(void, pageDrawableSize, (int* width, int* height), {
+    const size = Module.drawableSize ? Module.drawableSize() : [0, 0];
+    HEAP32[width >> 2] = size[0];
+    HEAP32[height >> 2] = size[1];
+});
+// clang-format on
+
+class PagePlatform;
+PagePlatform* current = nullptr;  // the platform made last, for divizevResize
+
 class PagePlatform final : public WebPlatform {
 public:
-    ~PagePlatform() override { releaseWindow(); }
+    PagePlatform() { current = this; }
+    ~PagePlatform() override {
+        releaseWindow();
+        if (current == this) current = nullptr;
+    }
 
     bool OpenWindow(int w, int h, bool fullscreen) override;
     bool CloseWindow(bool postQuit) override;
     void PumpMessages() override;
     // The browser shows the frame when the animation frame returns.
     void Present() override {}
-    uint64_t GetTime() override { return static_cast<uint64_t>(emscripten_get_now()); }
+    uint64_t GetTime() override { return static_cast<uint64_t>(pageClockMs()); }
     bool IsKeyDown(unsigned char key) override { return input.IsKeyDown(key); }
     bool GetMouse(Vec4* position, Vec4* buttons) override {
         input.Report(position, buttons);
@@ -108,14 +131,6 @@ EM_BOOL onWheel(int, const EmscriptenWheelEvent* event, void* self) {
     return EM_FALSE;
 }
 
-EM_BOOL onResize(int, const EmscriptenUiEvent*, void* self) {
-    int w = 0, h = 0;
-    webCanvasDrawableSize(&w, &h);
-    emscripten_set_canvas_element_size(WEB_CANVAS, w, h);
-    static_cast<PagePlatform*>(self)->Push({EventKind::RESIZE, w, h});
-    return EM_FALSE;
-}
-
 // The window loses the keyboard (blur) or the tab is hidden: the releases of
 // what is held will not come here.
 EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void* self) {
@@ -163,7 +178,6 @@ bool PagePlatform::OpenWindow(int w, int h, bool) {
     emscripten_set_mousedown_callback(WEB_CANVAS, this, EM_TRUE, onMouse);
     emscripten_set_mouseup_callback(WEB_CANVAS, this, EM_TRUE, onMouse);
     emscripten_set_wheel_callback(WEB_CANVAS, this, EM_TRUE, onWheel);
-    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onResize);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onBlur);
     emscripten_set_visibilitychange_callback(this, EM_TRUE, onVisibility);
     return true;
@@ -183,11 +197,31 @@ void PagePlatform::releaseWindow() {
     queue.clear();
 }
 
+// Handles the events that came since the last frame, in order: all of them,
+// except that a key or button pressed in this call is released in the next,
+// so that every press is seen by at least one frame.
 void PagePlatform::PumpMessages() {
-    if (queue.empty()) return;
-    const Event event = queue.front();
-    queue.pop_front();
-    handle(event);
+    uint8_t keysPressed[VIRTUAL_KEY_COUNT] = {};
+    uint8_t buttonsPressed[3] = {};
+    while (!queue.empty()) {
+        const Event event = queue.front();
+        const bool button = event.a >= 0 && event.a < 3;
+        if (event.kind == EventKind::KEY_UP && keysPressed[event.a]) return;
+        if (event.kind == EventKind::BUTTON_UP && button && buttonsPressed[event.a]) return;
+        if (event.kind == EventKind::KEY_DOWN) keysPressed[event.a] = 1;
+        if (event.kind == EventKind::BUTTON_DOWN && button) buttonsPressed[event.a] = 1;
+        queue.pop_front();
+        handle(event);
+    }
+}
+
+// Drawable pixels per CSS pixel of the canvas now.
+double drawablePerCssPixel() {
+    int drawableWidth = 0, drawableHeight = 0;
+    double cssWidth = 0.0, cssHeight = 0.0;
+    emscripten_get_canvas_element_size(WEB_CANVAS, &drawableWidth, &drawableHeight);
+    emscripten_get_element_css_size(WEB_CANVAS, &cssWidth, &cssHeight);
+    return cssWidth > 0.0 ? drawableWidth / cssWidth : 1.0;
 }
 
 void PagePlatform::handle(const Event& event) {
@@ -197,9 +231,10 @@ void PagePlatform::handle(const Event& event) {
             input.SetKey(static_cast<uint8_t>(event.a), event.kind == EventKind::KEY_DOWN);
             break;
         case EventKind::MOVE:
-            // CSS pixels to the drawable's, at the density of now (a window
-            // moved to another screen changes it).
-            input.SetPixelDensity(emscripten_get_device_pixel_ratio());
+            // CSS pixels to the drawable's, at the density of now: the page
+            // sizes the drawable to the screen's density (a window moved to
+            // another screen changes it) within its pixel budget.
+            input.SetPixelDensity(drawablePerCssPixel());
             input.MovePointer(event.a, event.b);
             break;
         case EventKind::BUTTON_DOWN:
@@ -231,11 +266,22 @@ WebPlatform* createWebPlatform() {
 }
 
 void webCanvasDrawableSize(int* width, int* height) {
-    double cssWidth = 0.0, cssHeight = 0.0;
-    emscripten_get_element_css_size(WEB_CANVAS, &cssWidth, &cssHeight);
-    const double ratio = emscripten_get_device_pixel_ratio();
-    *width = static_cast<int>(std::lround(cssWidth * ratio));
-    *height = static_cast<int>(std::lround(cssHeight * ratio));
+    *width = *height = 0;
+    pageDrawableSize(width, height);
+    if (*width < 1 || *height < 1) {
+        double cssWidth = 0.0, cssHeight = 0.0;
+        emscripten_get_element_css_size(WEB_CANVAS, &cssWidth, &cssHeight);
+        const double ratio = emscripten_get_device_pixel_ratio();
+        *width = static_cast<int>(std::lround(cssWidth * ratio));
+        *height = static_cast<int>(std::lround(cssHeight * ratio));
+    }
     if (*width < 1) *width = 1;
     if (*height < 1) *height = 1;
+}
+
+// The page has given the canvas a new drawable size (a new size or density):
+// the viewport follows in the next frame.
+extern "C" EMSCRIPTEN_KEEPALIVE void divizevResize(int width, int height) {
+    if (current != nullptr && width > 0 && height > 0)
+        current->Push({EventKind::RESIZE, width, height});
 }

@@ -1,9 +1,8 @@
 // WebPlatform: the Platform of the browser build over emscripten's html5.h:
-// one canvas with a WebGL 1 context, keys, pointer, wheel and focus loss
-// queued from the page's events into the input record and handled one per
-// PumpMessages, resizes that keep the drawable at the canvas' size times the
-// device pixel ratio, and the page's millisecond clock. Browser main thread
-// only.
+// one canvas with a WebGL 1 context; keys, pointer, wheel, focus loss and the
+// page's resizes queued from the page's events into the input record, all
+// handled in each PumpMessages; the page's show clock in milliseconds (the
+// music being heard while it plays). Browser main thread only.
 #pragma once
 
 #include "platform/Platform.h"
@@ -23,6 +22,6 @@ public:
 // the page until OpenWindow.
 WebPlatform* createWebPlatform();
 
-// The canvas' drawable size now: its CSS size times the device pixel ratio,
-// rounded, at least 1 x 1.
+// The canvas' drawable size now, as the page sizes it (its CSS size times
+// the device pixel ratio, within the page's pixel budget), at least 1 x 1.
 void webCanvasDrawableSize(int* width, int* height);

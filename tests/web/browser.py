@@ -74,6 +74,49 @@ def chromium(width=640, height=480, webgl=True, extra_flags=(), paced=False):
         shutil.rmtree(profile, ignore_errors=True)
 
 
+def emulate_phone(driver, width=390, height=844, density=3):
+    """Makes the page a phone held upright: a mobile viewport at `density`
+    with touch input."""
+    driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+        'width': width, 'height': height, 'deviceScaleFactor': density, 'mobile': True})
+    driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
+                           {'enabled': True, 'maxTouchPoints': 5})
+
+
+def output_rate_script(rate):
+    """A script for Page.addScriptToEvaluateOnNewDocument that makes every
+    AudioContext run at `rate`, as a sound device at that rate would."""
+    return (f'(() => {{ const Base = window.AudioContext; '
+            f'window.AudioContext = class extends Base {{ '
+            f'constructor(options) {{ super({{...(options || {{}}), sampleRate: {rate}}}); }} }}; }})();')
+
+
+def tap(driver, x, y):
+    """A tap at CSS pixel (x, y) of the viewport."""
+    driver.execute_cdp_cmd('Input.synthesizeTapGesture', {'x': x, 'y': y})
+
+
+def tap_element(driver, element_id):
+    """A tap in the middle of the element with `element_id`."""
+    x, y = driver.execute_script(
+        'const r = document.getElementById(arguments[0]).getBoundingClientRect();'
+        'return [r.x + r.width / 2, r.y + r.height / 2];', element_id)
+    tap(driver, x, y)
+
+
+def dataset(driver, *names):
+    """Values of document.body.dataset, as numbers where they are."""
+    values = driver.execute_script(
+        'return arguments[0].map((name) => document.body.dataset[name]);', list(names))
+    result = []
+    for value in values:
+        try:
+            result.append(float(value))
+        except (TypeError, ValueError):
+            result.append(value)
+    return result if len(result) > 1 else result[0]
+
+
 def state(driver):
     return driver.execute_script('return document.body.dataset.state')
 

@@ -72,7 +72,13 @@ class WebPage(unittest.TestCase):
             time.sleep(1.0)
             self.assertEqual(browser.state(driver), 'ready')
             self.assertEqual(driver.execute_script('return document.body.dataset.audioFrames'), '0')
-            self.assertIn('click to start', driver.find_element('id', 'message').text)
+            # The start screen says what this is and how to start, with a
+            # real button that takes the focus.
+            overlay = driver.find_element('id', 'overlay').text
+            self.assertIn('birthday greeting', overlay)
+            self.assertIn('press any key to start', overlay)
+            start = driver.find_element('id', 'start')
+            self.assertEqual((start.tag_name, start.text), ('button', 'Start the show'))
 
             driver.find_element('id', 'overlay').click()
             browser.wait_for_state(driver, 'playing', timeout=10)
@@ -205,6 +211,249 @@ class WebPage(unittest.TestCase):
             self.assertTrue(message.is_displayed())
             self.assertIn('WebGL', message.text)
             self.assertFalse(driver.find_element('id', 'divizev').is_displayed())
+
+
+# One frame at 60 Hz, in ms: how far picture and music may be apart.
+FRAME_MS = 1000 / 60
+# The page's pixel budget for the canvas' backing store (page.js).
+PIXEL_BUDGET = 1280 * 960
+
+
+def offset_ms(driver):
+    """showMs - 1000 - musicMs of the frame drawn last: how far the picture
+    is ahead of the music heard (the music starts at the show's 1000 ms cue)."""
+    show, music = browser.dataset(driver, 'showMs', 'musicMs')
+    return show - 1000 - music, show, music
+
+
+def wait_for_music(driver, timeout=10.0, at_least_ms=0.0):
+    """Waits until the music is heard (past `at_least_ms`); returns musicMs."""
+    deadline = time.monotonic() + timeout
+    while True:
+        music = browser.dataset(driver, 'musicMs')
+        if music > at_least_ms:
+            return music
+        if time.monotonic() > deadline:
+            note = driver.execute_script("return document.getElementById('note').textContent")
+            raise AssertionError(f'no music heard (musicMs {music}, state '
+                                 f'{browser.state(driver)!r}, note {note!r})')
+        time.sleep(0.1)
+
+
+class Starting(unittest.TestCase):
+    """The first inputs a viewer may give, at the output rates of common sound
+    devices: the show starts where it should, with its music, never stuck."""
+
+    def press(self, driver, key):
+        from selenium.webdriver.common.action_chains import ActionChains
+        ActionChains(driver).key_down(key).key_up(key).perform()
+
+    def test_first_inputs_at_each_output_rate(self):
+        from selenium.webdriver.common.keys import Keys
+        click = lambda driver: driver.find_element('id', 'overlay').click()  # noqa: E731
+        tap = lambda driver: browser.tap(driver, SIZE[0] / 2, SIZE[1] / 2)  # noqa: E731
+        # What comes first, whether it starts the show, and whether it may
+        # leave the sound waiting for a later gesture (keys that browsers do
+        # not count as one).
+        inputs = [
+            ('click', [click], True, False),
+            ('tap', [tap], True, False),
+            ('letter', [lambda d: self.press(d, 'a')], True, False),
+            ('shift', [lambda d: self.press(d, Keys.SHIFT)], True, True),
+            ('escape', [lambda d: self.press(d, Keys.ESCAPE)], False, False),
+            ('escape then click', [lambda d: self.press(d, Keys.ESCAPE), click], True, False),
+            ('f', [lambda d: self.press(d, 'f')], False, False),
+        ]
+        for rate in (44100, 48000):
+            with browser.chromium(*SIZE, paced=True) as driver:
+                driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
+                                       {'source': browser.output_rate_script(rate)})
+                driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
+                                       {'enabled': True, 'maxTouchPoints': 1})
+                for name, steps, starts, may_wait in inputs:
+                    with self.subTest(rate=rate, input=name):
+                        driver.get(browser.file_url(PAGE))
+                        browser.wait_for_state(driver, 'ready', timeout=60)
+                        for step in steps:
+                            step(driver)
+                            time.sleep(0.2)
+                        if not starts:
+                            time.sleep(1.5)
+                            self.assertEqual(browser.state(driver), 'ready', 'started')
+                            continue
+                        browser.wait_for_state(driver, 'playing', timeout=10)
+                        if may_wait and browser.dataset(driver, 'musicMs') < 0:
+                            # A silent start says so, and a gesture brings the music in.
+                            time.sleep(1.0)
+                            if not driver.execute_script('return divizevAudio.running()'):
+                                self.assertIn('tap, click or key',
+                                              driver.find_element('id', 'note').text)
+                                driver.find_element('id', 'divizev').click()
+                        wait_for_music(driver, timeout=10)
+                        self.assertEqual(
+                            driver.execute_script('return divizevAudio.context.sampleRate'), rate)
+                        self.assertEqual(browser.state(driver), 'playing')
+                        # Picture and music come into step (the picture waits
+                        # for the output's latency at the cue, and a late
+                        # music joins at the picture's moment).
+                        deadline = time.monotonic() + 3
+                        while abs(offset_ms(driver)[0]) > FRAME_MS:
+                            self.assertLess(time.monotonic(), deadline,
+                                            f'picture and music apart: {offset_ms(driver)}')
+                            time.sleep(0.05)
+                self.assertEqual(browser.console_errors(driver), [])
+
+    def test_a_click_while_unpacking_is_remembered(self):
+        with browser.chromium(*SIZE, paced=True) as driver:
+            # Unpacking as slow as on a slow phone: inflating holds 2 s first.
+            driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': (
+                'const Inflate = window.DecompressionStream;'
+                'window.DecompressionStream = function (format) {'
+                '  const inner = new Inflate(format);'
+                '  const hold = new TransformStream({start: () => new Promise('
+                '      (resolve) => setTimeout(resolve, 2000))});'
+                '  return {writable: inner.writable, readable: inner.readable.pipeThrough(hold)};'
+                '};')})
+            driver.get(browser.file_url(PAGE))
+            driver.find_element('id', 'overlay').click()
+            self.assertEqual(browser.state(driver), 'loading', 'unpacked before the click')
+            self.assertIn('starts when it is ready', driver.find_element('id', 'message').text)
+            browser.wait_for_state(driver, 'playing', timeout=60)
+            wait_for_music(driver)
+
+
+class MusicIsTheClock(unittest.TestCase):
+    """The show's clock follows the music being heard, within a frame, across
+    what browsers do to a page and its sound output."""
+
+    def start(self, driver):
+        driver.get(browser.file_url(PAGE))
+        browser.wait_for_state(driver, 'ready', timeout=60)
+        driver.find_element('id', 'overlay').click()
+        browser.wait_for_state(driver, 'playing', timeout=10)
+        wait_for_music(driver, at_least_ms=2000)
+
+    def assertInStep(self, driver, what, samples=5):
+        """Picture and music within a frame, over a few frames."""
+        for _ in range(samples):
+            offset, show, music = offset_ms(driver)
+            self.assertLessEqual(abs(offset), FRAME_MS,
+                                 f'{what}: picture at {show} ms, music at {music} ms')
+            time.sleep(0.1)
+
+    def test_a_frozen_tab_and_a_suspended_output_hold_picture_and_music_together(self):
+        with browser.chromium(*SIZE, paced=True) as driver:
+            self.start(driver)
+            self.assertInStep(driver, 'before')
+
+            # The browser freezes a tab in the background; the viewer comes
+            # back to it (another tab in front and back makes it visible).
+            driver.execute_cdp_cmd('Page.setWebLifecycleState', {'state': 'frozen'})
+            time.sleep(10)
+            driver.execute_cdp_cmd('Page.setWebLifecycleState', {'state': 'active'})
+            show = driver.current_window_handle
+            driver.switch_to.new_window('tab')
+            driver.close()
+            driver.switch_to.window(show)
+            driver.execute_cdp_cmd('Page.bringToFront', {})
+            wait_for_music(driver, at_least_ms=browser.dataset(driver, 'musicMs') + 300)
+            self.assertInStep(driver, 'after a frozen tab')
+
+            driver.execute_script('divizevAudio.context.suspend()')
+            time.sleep(0.5)
+            held = browser.dataset(driver, 'showMs')
+            time.sleep(10)
+            # The picture waits for the music, and the page asks for a gesture.
+            self.assertLess(browser.dataset(driver, 'showMs') - held, 200,
+                            'the picture ran on without the music')
+            self.assertIn('tap, click or press a key', driver.find_element('id', 'note').text)
+            driver.find_element('id', 'divizev').click()
+            wait_for_music(driver, at_least_ms=browser.dataset(driver, 'musicMs') + 500)
+            self.assertInStep(driver, 'after a suspended output')
+            self.assertFalse(driver.find_element('id', 'note').is_displayed())
+            self.assertEqual(browser.console_errors(driver), [])
+
+    def test_a_minute_under_a_busy_core_stays_in_step(self):
+        busy = subprocess.Popen([sys.executable, '-c', 'while True: pass'])
+        self.addCleanup(busy.kill)
+        with browser.chromium(*SIZE, paced=True) as driver:
+            self.start(driver)
+            worst = 0.0
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline:
+                offset, show, music = offset_ms(driver)
+                worst = max(worst, abs(offset))
+                self.assertLessEqual(abs(offset), FRAME_MS,
+                                     f'picture at {show} ms, music at {music} ms')
+                time.sleep(0.25)
+            print(f'largest distance of picture and music: {worst:.1f} ms')
+
+
+class LostContext(unittest.TestCase):
+    def test_a_lost_and_restored_context_brings_the_same_picture_back(self):
+        work = tempfile.mkdtemp(prefix='divizev-web-test-')
+        self.addCleanup(shutil.rmtree, work, True)
+        with browser.chromium(*FRAME_SIZE) as driver:
+            driver.get(browser.file_url(PAGE, f'fixed={FPS}&stop=4000'))
+            browser.wait_for_state(driver, 'ready', timeout=60)
+            driver.find_element('id', 'overlay').click()
+            browser.wait_for_state(driver, 'stopped', timeout=120)
+            before = os.path.join(work, 'before.png')
+            with open(before, 'wb') as f:
+                f.write(browser.screenshot_png(driver))
+            driver.execute_script(
+                "window.lose = document.getElementById('divizev').getContext('webgl')"
+                ".getExtension('WEBGL_lose_context'); lose.loseContext();")
+            time.sleep(0.5)
+            driver.execute_script('lose.restoreContext()')
+            deadline = time.monotonic() + 10
+            while browser.dataset(driver, 'context') != 'restored':
+                self.assertLess(time.monotonic(), deadline, 'the context did not come back')
+                time.sleep(0.1)
+            time.sleep(0.3)
+            after = os.path.join(work, 'after.png')
+            with open(after, 'wb') as f:
+                f.write(browser.screenshot_png(driver))
+            self.assertGreaterEqual(psnr(before, after), 50.0, 'not the picture from before')
+            # The show goes on from there.
+            driver.execute_script('divizevResume(4500)')
+            browser.wait_for_state(driver, 'stopped', timeout=60)
+            self.assertFalse(driver.find_element('id', 'overlay').is_displayed())
+            self.assertEqual(browser.console_errors(driver), [])
+
+
+class Phone(unittest.TestCase):
+    def test_a_phone_starts_and_ends_by_touch_within_the_pixel_budget(self):
+        with browser.chromium(390, 844, paced=True) as driver:
+            browser.emulate_phone(driver)
+            driver.get(browser.file_url(PAGE))
+            browser.wait_for_state(driver, 'ready', timeout=60)
+            # Upright, the start screen suggests turning the phone.
+            self.assertTrue(driver.find_element('id', 'turn').is_displayed())
+            browser.tap(driver, 195, 700)
+            browser.wait_for_state(driver, 'playing', timeout=10)
+            time.sleep(1.0)
+            width, height, css = driver.execute_script(
+                "const c = document.getElementById('divizev'); const r = c.getBoundingClientRect();"
+                'return [c.width, c.height, [r.width, r.height]];')
+            self.assertLessEqual(width * height, PIXEL_BUDGET)
+            # The canvas is the 4:3 picture alone, at the phone's density.
+            self.assertAlmostEqual(css[0] / css[1], 4 / 3, places=2)
+            self.assertAlmostEqual(width / css[0], 3, delta=0.01)
+
+            controls = driver.find_element('id', 'controls')
+            self.assertFalse(controls.is_displayed())
+            browser.tap(driver, 195, 422)
+            time.sleep(0.5)
+            names = [b.get_attribute('textContent')
+                     for b in controls.find_elements('tag name', 'button')]
+            self.assertEqual(names, ['Full screen', 'End the show'])
+            self.assertTrue(driver.find_element('id', 'end').is_displayed())
+            browser.tap_element(driver, 'end')
+            browser.wait_for_state(driver, 'ended', timeout=10)
+            browser.tap_element(driver, 'again')
+            browser.wait_for_state(driver, 'playing', timeout=10)
+            self.assertEqual(browser.console_errors(driver), [])
 
 
 class WithoutWebAudio(unittest.TestCase):

@@ -13,6 +13,12 @@ import re
 import struct
 import sys
 import tempfile
+import zlib
+
+# The tab icon: a square of the final logo picture (its "d"), 64 pixels wide.
+ICON_IMAGE = 'images/vuz_logo_final_1024.tga'
+ICON_CROP = (0, 385, 240)  # left, top, side in the picture's pixels
+ICON_SIZE = 64
 
 
 def data_package(folder):
@@ -32,6 +38,55 @@ def data_package(folder):
     if not records:
         raise ValueError(f'{folder}: no files to pack')
     return b''.join(records)
+
+
+def read_tga(path):
+    """An uncompressed true-colour TGA as (width, height, rows of RGB
+    tuples, top row first)."""
+    data = read(path)
+    if len(data) < 18:
+        raise ValueError(f'{path}: not a TGA picture (too short)')
+    id_length, colour_map, kind = data[0], data[1], data[2]
+    width, height = struct.unpack_from('<HH', data, 12)
+    bits, descriptor = data[16], data[17]
+    if kind != 2 or colour_map != 0 or bits not in (24, 32):
+        raise ValueError(f'{path}: not an uncompressed 24- or 32-bit TGA picture')
+    step = bits // 8
+    at = 18 + id_length
+    if len(data) < at + width * height * step:
+        raise ValueError(f'{path}: cut short')
+    rows = []
+    for y in range(height):
+        row = data[at + y * width * step:at + (y + 1) * width * step]
+        rows.append([(row[x + 2], row[x + 1], row[x]) for x in range(0, len(row), step)])
+    if not descriptor & 0x20:
+        rows.reverse()  # stored bottom row first
+    return width, height, rows
+
+
+def icon_png(path):
+    """The tab icon as PNG bytes: ICON_CROP of the picture at `path`,
+    averaged down to ICON_SIZE x ICON_SIZE."""
+    width, height, rows = read_tga(path)
+    left, top, side = ICON_CROP
+    if left + side > width or top + side > height:
+        raise ValueError(f'{path}: smaller than the square of the icon')
+    lines = []
+    for y in range(ICON_SIZE):
+        line = bytearray([0])  # filter: none
+        y0, y1 = top + y * side // ICON_SIZE, top + (y + 1) * side // ICON_SIZE
+        for x in range(ICON_SIZE):
+            x0, x1 = left + x * side // ICON_SIZE, left + (x + 1) * side // ICON_SIZE
+            pixels = [rows[v][u] for v in range(y0, y1) for u in range(x0, x1)]
+            line += bytes(sum(p[c] for p in pixels) // len(pixels) for c in range(3))
+        lines.append(bytes(line))
+
+    def chunk(kind, content):
+        return (struct.pack('>I', len(content)) + kind + content +
+                struct.pack('>I', zlib.crc32(kind + content) & 0xffffffff))
+    header = struct.pack('>IIBBBBB', ICON_SIZE, ICON_SIZE, 8, 2, 0, 0, 0)
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) +
+            chunk(b'IDAT', zlib.compress(b''.join(lines), 9)) + chunk(b'IEND', b''))
 
 
 def payload(element_id, content):
@@ -91,10 +146,13 @@ def main():
         payloads = (payload('program', read(args.wasm)) + payload('code', read(args.js)) +
                     payload('data', data_package(args.data)) +
                     f'<script type="text/plain" id="worklet">\n{worklet}</script>\n')
-        for mark in ('<!--PAYLOADS-->', '<!--PAGE-->', '<!--GREETING-->', '<!--EDITOR-->'):
+        icon = base64.b64encode(icon_png(os.path.join(args.data, ICON_IMAGE))).decode('ascii')
+        for mark in ('<!--PAYLOADS-->', '<!--PAGE-->', '<!--ICON-->', '<!--GREETING-->',
+                     '<!--EDITOR-->'):
             if mark not in shell:
                 raise ValueError(f'shell.html: the mark {mark} is missing')
         parts = {'<!--PAYLOADS-->': payloads, '<!--PAGE-->': page,
+                 '<!--ICON-->': 'data:image/png;base64,' + icon,
                  '<!--GREETING-->': greeting_block(greeting), '<!--EDITOR-->': editor}
         # One pass, so no part's text is taken for a mark.
         html = re.sub('|'.join(map(re.escape, parts)), lambda m: parts[m.group(0)], shell)
