@@ -1,12 +1,14 @@
 // divizev: wires the native platform (Win32 or SDL) and the OpenGL renderer
 // (or, with "GLES2 1" in divizev.ini on Linux, an OpenGL ES 2.0 context and
 // the shader renderer) into the Base and runs the demo, or records it into a
-// video file (--capture, Linux build).
+// video file (--capture, Linux build). While the music plays, the show's
+// clock follows the music heard.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "demo/Demo.h"
+#include "demo/MusicClock.h"
 #include "demo/SkipInvisible.h"
 #include "demo/StandardStreams.h"
 #include "engine/Base.h"
@@ -15,6 +17,7 @@
 #include "platform/Native.h"
 #include "render/FrameCache.h"
 #include "render/gl/GLRenderer.h"
+#include "xmplayer/XmPlayer.h"
 #ifndef _WIN32
 #include "demo/capture/Capture.h"
 #include "platform/sdl/SdlPlatform.h"
@@ -53,6 +56,16 @@ Platform* createPlatform() {
     return createNativePlatform();
 }
 
+// The show's clock: the platform's until the music plays, then the music's
+// position on the sound output's own clock, so picture and music stay
+// together whatever the output's rate or its gaps.
+MusicClock musicClock;
+
+Platform* createMusicClockPlatform() {
+    Platform* real = createPlatform();
+    return real != nullptr ? new MusicClockPlatform(real, musicClock, xmGetPlayedFrames) : nullptr;
+}
+
 #ifndef _WIN32
 // A capture draws off-screen: SDL's offscreen video driver renders through
 // Mesa's EGL, needs no display and shows no window.
@@ -82,6 +95,6 @@ int main(int argc, char** argv) {
         logMessage("Ignoring %d command-line argument(s): divizev takes none \n", argc - 1);
 #endif
     }
-    baseSetFactories(createPlatform, createRenderer);
-    return demoMain();
+    baseSetFactories(createMusicClockPlatform, createRenderer);
+    return demoMain(playMusicOnClock(musicClock, xmPlay));
 }
