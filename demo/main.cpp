@@ -2,6 +2,7 @@
 // (or, with "GLES2 1" in divizev.ini on Linux, an OpenGL ES 2.0 context and
 // the shader renderer) into the Base and runs the demo, or records it into a
 // video file (--capture, Linux build); --greetings checks a greeting text.
+// While the music plays, the show's clock follows the music heard.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,12 +12,14 @@
 
 #include "demo/Demo.h"
 #include "demo/GreetingText.h"
+#include "demo/MusicClock.h"
 #include "demo/ShowRenderer.h"
 #include "demo/StandardStreams.h"
 #include "engine/Base.h"
 #include "engine/Config.h"
 #include "engine/Log.h"
 #include "platform/Native.h"
+#include "xmplayer/XmPlayer.h"
 #ifdef _WIN32
 #include "platform/win32/Win32Platform.h"
 #else
@@ -47,6 +50,16 @@ Platform* createPlatform() {
 #else
     return gles2Requested() ? createSdlGles2Platform() : createSdlPlatform();
 #endif
+}
+
+// The show's clock: the platform's until the music plays, then the music's
+// position on the sound output's own clock, so picture and music stay
+// together whatever the output's rate or its gaps.
+MusicClock musicClock;
+
+Platform* createMusicClockPlatform() {
+    Platform* real = createPlatform();
+    return real != nullptr ? new MusicClockPlatform(real, musicClock, xmGetPlayedFrames) : nullptr;
 }
 
 #ifndef _WIN32
@@ -91,6 +104,6 @@ int main(int argc, char** argv) {
     }
     // greetings.txt beside divizev.ini replaces the built-in pages.
     loadShowGreeting(GREETING_FILE);
-    baseSetFactories(createPlatform, createRenderer);
-    return demoMain();
+    baseSetFactories(createMusicClockPlatform, createRenderer);
+    return demoMain(playMusicOnClock(musicClock, xmPlay));
 }

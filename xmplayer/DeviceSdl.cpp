@@ -8,9 +8,13 @@
 namespace xm {
 
 namespace {
-// Frames per device callback. Closing an SDL device waits out about three of
-// these periods, so a short one keeps a stop quick; the callback only copies.
-constexpr Uint16 DEVICE_FRAMES = SEGMENT_FRAMES / 4;
+// Frames per device callback (42.7 ms). SDL asks the sound server for about
+// one period of buffer, so a short one underruns as soon as a busy machine
+// is late to the audio thread, and every gap puts the music behind; two
+// segments keep up far better there while the sound stays close to the
+// picture. Closing an SDL device waits out about three periods (about 130
+// ms); the callback only copies.
+constexpr Uint16 DEVICE_FRAMES = SEGMENT_FRAMES * 2;
 }  // namespace
 
 std::atomic<int> LoopDevice::openCount{0};
