@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "engine/Log.h"
+
 namespace {
 constexpr uint64_t FRAMES_PER_MS = 48;
 }  // namespace
@@ -17,6 +19,7 @@ void MusicClock::MusicStarted() {
     // xmPlay starts the output's count from zero.
     lastCount_ = 0;
     moving_ = false;
+    waiting_ = true;
 }
 
 void MusicClock::MusicStopped() {
@@ -31,6 +34,16 @@ uint64_t MusicClock::Read(uint64_t realMs, uint32_t heardFrames) {
         offset_ = started_ ? last_ - realMs : 0;
         if (playing_) anchor_ = realMs + offset_;
         rebase_ = false;
+    }
+    if (playing_ && !moving_ && heardFrames == lastCount_) {
+        if (waiting_) {
+            waiting_ = false;
+            waitingSince_ = realMs;
+        } else if (realMs - waitingSince_ > MUSIC_CLOCK_START_GRACE_MS) {
+            logMessage("The sound output plays nothing: the show goes on without its music \n");
+            playing_ = false;
+            offset_ = last_ - realMs;
+        }
     }
     uint64_t now;
     if (playing_) {

@@ -17,6 +17,10 @@
 // How far the show may run past the last music position the output reported:
 // one frame at 60 Hz.
 constexpr uint64_t MUSIC_CLOCK_LEAD_MS = 16;
+// A sound output that has played nothing this long after the music started
+// (a device that opened but never plays) no longer holds the show: it goes on
+// with the real clock from there, as a silent show does.
+constexpr uint64_t MUSIC_CLOCK_START_GRACE_MS = 1000;
 // The output counts heard frames modulo this (see xmGetPlayedFrames).
 constexpr uint32_t MUSIC_CLOCK_FRAME_MODULUS = 1u << 30;
 
@@ -45,6 +49,8 @@ private:
     uint32_t lastCount_ = 0;  // the output's count at the last read
     bool moving_ = false;     // the count has moved since the music started
     uint64_t movedAt_ = 0;    // real clock when the count last moved
+    bool waiting_ = false;    // no read yet since the music started
+    uint64_t waitingSince_ = 0;  // real clock at the first read after the start
 };
 
 // A Platform whose GetTime is a MusicClock over the inner platform's clock
