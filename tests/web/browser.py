@@ -7,9 +7,11 @@ import functools
 import http.server
 import os
 import shutil
+import sys
 import tempfile
 import threading
 import time
+import unittest
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -155,3 +157,35 @@ def page_url(base, query=''):
 
 def file_url(path, query=''):
     return 'file://' + os.path.abspath(path) + (('?' + query) if query else '')
+
+
+class Timed(unittest.TextTestResult):
+    """Says how long each test took."""
+
+    def startTest(self, test):
+        self.began = time.monotonic()
+        super().startTest(test)
+
+    def stopTest(self, test):
+        super().stopTest(test)
+        self.stream.writeln(f'  ({time.monotonic() - self.began:.1f} s)')
+
+
+def main(usage, count):
+    """The test script's entry: takes the first `count` arguments (the page
+    first) as absolute paths and returns them, then runs the tests named by
+    the rest (all without). Exits with usage (status 2) when they are
+    missing, and 77 (skipped) when the page is not built."""
+    if len(sys.argv) <= count:
+        print(usage, file=sys.stderr)
+        sys.exit(2)
+    paths = [os.path.abspath(arg) for arg in sys.argv[1:count + 1]]
+    if not os.path.isfile(paths[0]):
+        print(f'SKIPPED: {paths[0]} is not built (scripts/build.sh web)')
+        sys.exit(77)
+    del sys.argv[1:count + 1]
+    return paths
+
+
+def run_tests():
+    unittest.main(verbosity=2, testRunner=unittest.TextTestRunner(resultclass=Timed, verbosity=2))

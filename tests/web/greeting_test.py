@@ -349,23 +349,7 @@ class Greeting(unittest.TestCase):
                     self.assertNoConsoleErrors(driver)
 
 
-class Timed(unittest.TextTestResult):
-    def startTest(self, test):
-        self.began = time.monotonic()
-        super().startTest(test)
-
-    def stopTest(self, test):
-        super().stopTest(test)
-        self.stream.writeln(f'  ({time.monotonic() - self.began:.1f} s)')
-
 
 if __name__ == '__main__':
-    if len(sys.argv) < 3:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    PAGE, DIVIZEV = (os.path.abspath(arg) for arg in sys.argv[1:3])
-    if not os.path.isfile(PAGE):
-        print(f'SKIPPED: {PAGE} is not built (scripts/build.sh web)')
-        sys.exit(77)
-    del sys.argv[1:3]
-    unittest.main(verbosity=2, testRunner=unittest.TextTestRunner(resultclass=Timed, verbosity=2))
+    PAGE, DIVIZEV = browser.main(__doc__, 2)
+    browser.run_tests()

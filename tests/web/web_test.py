@@ -476,23 +476,7 @@ class WithoutWebAudio(unittest.TestCase):
             self.assertEqual(browser.console_errors(driver), [])
 
 
-class Timed(unittest.TextTestResult):
-    def startTest(self, test):
-        self.began = time.monotonic()
-        super().startTest(test)
-
-    def stopTest(self, test):
-        super().stopTest(test)
-        self.stream.writeln(f'  ({time.monotonic() - self.began:.1f} s)')
-
 
 if __name__ == '__main__':
-    if len(sys.argv) < 4:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    PAGE, DIVIZEV, XMRENDER = (os.path.abspath(arg) for arg in sys.argv[1:4])
-    if not os.path.isfile(PAGE):
-        print(f'SKIPPED: {PAGE} is not built (scripts/build.sh web)')
-        sys.exit(77)
-    del sys.argv[1:4]
-    unittest.main(verbosity=2, testRunner=unittest.TextTestRunner(resultclass=Timed, verbosity=2))
+    PAGE, DIVIZEV, XMRENDER = browser.main(__doc__, 3)
+    browser.run_tests()

@@ -108,12 +108,5 @@ class WebKitPage(unittest.TestCase):
 
 
 if __name__ == '__main__':
-    if len(sys.argv) < 3:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    PAGE, DIVIZEV = (os.path.abspath(arg) for arg in sys.argv[1:3])
-    if not os.path.isfile(PAGE):
-        print(f'SKIPPED: {PAGE} is not built (scripts/build.sh web)')
-        sys.exit(77)
-    del sys.argv[1:3]
-    unittest.main(verbosity=2)
+    PAGE, DIVIZEV = browser.main(__doc__, 2)
+    browser.run_tests()
