@@ -78,8 +78,10 @@ class WebKitPage(unittest.TestCase):
             driver.get(browser.page_url(base, f'fixed={FPS}&stop={MOMENT_MS}'))
             browser.wait_for_state(driver, 'ready', timeout=20)
             print(f'ready after {time.monotonic() - started:.2f} s')
-            self.assertIn('click to start', driver.find_element('id', 'message').text)
-            driver.find_element('id', 'overlay').click()
+            # The start screen's own button starts the show.
+            start = driver.find_element('id', 'start')
+            self.assertEqual(start.text, 'Start the show')
+            start.click()
             browser.wait_for_state(driver, 'stopped', timeout=120)
             shot = os.path.join(work, 'webkit.png')
             driver.save_screenshot(shot)
