@@ -216,6 +216,14 @@ protected:
         return event->type == SDL_QUIT || event->window.windowID == PUSHED;
     }
     static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
+    static SDL_Event motion(Sint32 x, Sint32 y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = PUSHED;
+        e.motion.x = x;
+        e.motion.y = y;
+        return e;
+    }
     static SDL_Event key(Uint32 type, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
         SDL_Event e{};
         e.type = type;
@@ -327,12 +335,7 @@ TEST_F(PumpTest, ResizeSetsTheViewportOnly) {
 }
 
 TEST_F(PumpTest, PointerButtonsAndWheel) {
-    SDL_Event motion{};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.windowID = PUSHED;
-    motion.motion.x = 123;
-    motion.motion.y = 45;
-    push(motion);
+    push(motion(123, 45));
     p->PumpMessages();
     Vec4 position, state;
     EXPECT_TRUE(p->GetMouse(&position, &state));
@@ -343,11 +346,7 @@ TEST_F(PumpTest, PointerButtonsAndWheel) {
 
     // Queued motion is merged into the newest position; the key behind it
     // comes with the next pump.
-    for (int i = 1; i <= 3; ++i) {
-        motion.motion.x = 200 + i;
-        motion.motion.y = 100 + i;
-        push(motion);
-    }
+    for (int i = 1; i <= 3; ++i) push(motion(200 + i, 100 + i));
     push(key(SDL_KEYDOWN, SDLK_SPACE));
     p->PumpMessages();
     EXPECT_TRUE(p->GetMouse(&position, &state));
@@ -397,15 +396,10 @@ TEST_F(PumpTest, PointerButtonsAndWheel) {
 }
 
 TEST_F(PumpTest, FocusLossReleasesEveryHeldKeyAndButtonAndKeepsThePointer) {
-    SDL_Event motion{};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.windowID = PUSHED;
-    motion.motion.x = 77;
-    motion.motion.y = 66;
     for (const SDL_Event& e :
          {key(SDL_KEYDOWN, SDLK_ESCAPE), key(SDL_KEYDOWN, SDLK_a), key(SDL_KEYDOWN, SDLK_SEMICOLON),
           button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT),
-          button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT), wheel(1), motion}) {
+          button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT), wheel(1), motion(77, 66)}) {
         push(e);
         p->PumpMessages();
     }
