@@ -50,6 +50,13 @@ case "$flavour" in
            defaults=(fuzz) ;;
   *) echo "usage: scripts/build.sh [release|asan|windows|web|fuzz] [TARGET...]" >&2; exit 2 ;;
 esac
+# A compiler cache, when ccache is installed (scripts/deps.sh installs it): paths
+# are hashed relative to the checkout, so every clone and worktree on this machine
+# shares its objects (DIVIZEV_CCACHE=0 turns it off).
+if [ "${DIVIZEV_CCACHE:-1}" != 0 ] && [ "$flavour" != web ] && command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+  args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 shift || true
 [ $# -gt 0 ] || set -- "${defaults[@]}"
 targets=()

@@ -7,7 +7,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  cmake ninja-build g++ pkg-config clang-format
+  cmake ninja-build g++ pkg-config clang-format ccache
   # libraries
   libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libvorbis-dev
   # the renderer on OpenGL ES 2.0 shaders (GLES2 1 in divizev.ini)
