@@ -49,6 +49,7 @@ namespace songField {
 constexpr uint32_t ID = 0;  // the identification text, XM_ID
 constexpr uint32_t NAME = 17;
 constexpr uint32_t NAME_BYTES = 20;
+constexpr uint32_t TRACKER = 38;  // the name of the tracker that wrote the file, 20 bytes
 constexpr uint32_t VERSION = 58;
 constexpr uint32_t HEADER_SIZE = 60;  // the header's size counts from this field on
 constexpr uint32_t LENGTH = 64;
@@ -588,6 +589,10 @@ bool load(Context& ctx, Reader& in) {
                       headerSize, in.Size());
     }
     buildTitle(h + songField::NAME, ctx.title);
+    // MilkyTracker plays the arpeggio by tick mod 3: so are its modules heard.
+    static constexpr char MILKY[] = "MilkyTracker";
+    if (std::memcmp(h + songField::TRACKER, MILKY, sizeof MILKY - 1) == 0)
+        ctx.rules.countdownArpeggio = false;
 
     SongState& song = ctx.song;
     const uint16_t version = le16(h + songField::VERSION);

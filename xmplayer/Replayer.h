@@ -60,7 +60,8 @@ struct PlaybackRules {
     bool rowFineTune;
     // Arpeggio counts from the end of the row: tick 0 is the base note, and
     // tick t > 0 picks by i = speed - t (16: base, above 16: y, else i mod 3
-    // gives base, x, y). The show's rules pick by tick mod 3.
+    // gives base, x, y). The show's rules pick by tick mod 3, and so does a
+    // module that MilkyTracker wrote, as MilkyTracker plays it.
     bool countdownArpeggio;
 };
 

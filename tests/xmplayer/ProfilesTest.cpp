@@ -177,20 +177,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The arpeggio note by note over a row at speed 6: the show's rules go base,
-// x, y; the trackers' base, y, x.
+// x, y; the trackers' base, y, x, but for a module MilkyTracker wrote, which
+// MilkyTracker plays base, x, y.
 TEST(Profiles, ArpeggioOrderOverARow) {
-    xmw::Module m = fx::song(1, 4);
-    fx::cell(m, 0) = {C4, 1, 0, 0, 0x47};
-    const std::vector<uint8_t> bytes = xmw::writeXm(m);
-    const int want[2][6] = {{0, 4, 7, 0, 4, 7}, {0, 7, 4, 0, 7, 4}};
-    for (Profile profile : {Profile::Show, Profile::Tracker}) {
+    const int forward[6] = {0, 4, 7, 0, 4, 7}, countdown[6] = {0, 7, 4, 0, 7, 4};
+    const struct {
+        const char* tracker;
+        Profile profile;
+        const int* want;
+    } cases[] = {
+        {"FastTracker v2.00", Profile::Show, forward},
+        {"FastTracker v2.00", Profile::Tracker, countdown},
+        {"divizev xmwriter", Profile::Tracker, countdown},
+        {"MilkyTracker", Profile::Tracker, forward},
+        {"MilkyTracker", Profile::Show, forward},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tracker) + (c.profile == Profile::Show ? " show" : " tracker"));
+        xmw::Module m = fx::song(1, 4);
+        m.tracker = c.tracker;
+        fx::cell(m, 0) = {C4, 1, 0, 0, 0x47};
+        const std::vector<uint8_t> bytes = xmw::writeXm(m);
         xm::OfflinePlayer p;
-        ASSERT_TRUE(p.LoadMemory(bytes.data(), bytes.size(), 0, profile));
+        ASSERT_TRUE(p.LoadMemory(bytes.data(), bytes.size(), 0, c.profile));
         for (int tick = 0; tick < 6; ++tick) {
             fx::ticks(p.State(), 1);
-            EXPECT_EQ(p.State().channels[0].periodOffset,
-                      64 * want[profile == Profile::Tracker][tick])
-                << "tick " << tick;
+            EXPECT_EQ(p.State().channels[0].periodOffset, 64 * c.want[tick]) << "tick " << tick;
         }
     }
 }
