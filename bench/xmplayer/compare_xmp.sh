@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Renders every module of the XM corpus (scripts/corpus.sh) to its end with xmrender and
-# with Debian's xmp (48 kHz, linear interpolation, null output) in the same
-# run, and prints audio seconds per CPU second for both and their ratio.
+# Renders every module of the XM corpus (scripts/corpus.sh) to its end with xmrender,
+# under the trackers' rules and under the show's, and with Debian's xmp (48 kHz,
+# linear interpolation, null output) in the same run, and prints audio seconds
+# per CPU second for each and the ratios to xmp.
 #   bench/xmplayer/compare_xmp.sh [path/to/xmrender] [corpus dir]
 # Without a path it builds the release flavour (scripts/build.sh release).
 set -euo pipefail
@@ -30,20 +31,31 @@ cpu() {
 calc() { awk "BEGIN { printf \"%.3f\", $1 }"; }
 
 ticks=$(getconf CLK_TCK)
-total_audio=0; total_ours=0; total_xmp=0
-printf '%-52s %9s %10s %10s\n' module "audio s" "ours cpu s" "xmp cpu s"
+# Audio seconds of each profile's renders (a song may last otherwise under
+# each) and CPU ticks of xmrender under each and of xmp.
+audio_tracker=0; audio_show=0; audio_xmp=0; total_tracker=0; total_show=0; total_xmp=0
+printf '%-52s %9s %9s %12s %12s %10s\n' module "tracker s" "show s" "tracker cpu" "show cpu" \
+  "xmp cpu"
+length() { "$xmrender" --rules "$1" --info "$2" | sed -n 's/^length: \([0-9.]*\) s$/\1/p'; }
 for f in "$corpus"/*.xm; do
-  length=$("$xmrender" --info "$f" | sed -n 's/^length: \([0-9.]*\) s$/\1/p')
-  ours=$(cpu "$xmrender" "$f" /dev/null)
+  tracker_s=$(length tracker "$f"); show_s=$(length show "$f")
+  tracker=$(cpu "$xmrender" --rules tracker "$f" /dev/null)
+  show=$(cpu "$xmrender" --rules show "$f" /dev/null)
   peer=$(cpu xmp -q --norc -d null -f 48000 -i linear "$f")
-  printf '%-52s %9.3f %10.2f %10.2f\n' "$(basename "$f")" "$length" \
-    "$(calc "$ours / $ticks")" "$(calc "$peer / $ticks")"
-  total_audio=$(calc "$total_audio + $length")
-  total_ours=$((total_ours + ours)); total_xmp=$((total_xmp + peer))
+  printf '%-52s %9.3f %9.3f %12.2f %12.2f %10.2f\n' "$(basename "$f")" "$tracker_s" "$show_s" \
+    "$(calc "$tracker / $ticks")" "$(calc "$show / $ticks")" "$(calc "$peer / $ticks")"
+  # xmp plays the song as the trackers do: its audio is the tracker length.
+  audio_tracker=$(calc "$audio_tracker + $tracker_s"); audio_show=$(calc "$audio_show + $show_s")
+  total_tracker=$((total_tracker + tracker)); total_show=$((total_show + show))
+  total_xmp=$((total_xmp + peer))
 done
-ours_rate=$(calc "$total_audio / ($total_ours / $ticks)")
-xmp_rate=$(calc "$total_audio / ($total_xmp / $ticks)")
-printf 'total: %.3f s of audio, xmrender %.2f CPU s, xmp %.2f CPU s\n' "$total_audio" \
-  "$(calc "$total_ours / $ticks")" "$(calc "$total_xmp / $ticks")"
-printf 'audio seconds per CPU second: xmrender %.0f, xmp %.0f, ratio %.2f (target 2.5)\n' \
-  "$ours_rate" "$xmp_rate" "$(calc "$ours_rate / $xmp_rate")"
+tracker_rate=$(calc "$audio_tracker / ($total_tracker / $ticks)")
+show_rate=$(calc "$audio_show / ($total_show / $ticks)")
+xmp_rate=$(calc "$audio_tracker / ($total_xmp / $ticks)")
+printf 'total: %.3f s of audio (tracker), %.3f s (show); CPU s: tracker %.2f, show %.2f, xmp %.2f\n' \
+  "$audio_tracker" "$audio_show" "$(calc "$total_tracker / $ticks")" \
+  "$(calc "$total_show / $ticks")" "$(calc "$total_xmp / $ticks")"
+printf 'audio seconds per CPU second: tracker %.0f, show %.0f, xmp %.0f\n' \
+  "$tracker_rate" "$show_rate" "$xmp_rate"
+printf 'ratio to xmp: tracker %.2f, show %.2f (target 2.5)\n' \
+  "$(calc "$tracker_rate / $xmp_rate")" "$(calc "$show_rate / $xmp_rate")"
