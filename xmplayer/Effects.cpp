@@ -223,10 +223,9 @@ void extendedTick0(Context& ctx, XmChannel& ch, uint8_t param) {
             if (back) {
                 setNextJump(ctx, -1, ch.loopRow);
                 forgetRows(ctx, ch.loopRow, s.row);
-            } else if (rules.loopRowCarriesOver) {
-                // Ended: should this be the pattern's last row, the next
-                // pattern starts at the loop's row.
-                s.nextPatternRow = ch.loopRow;
+                // The trackers remember the loop's row: the pattern after
+                // this one starts there when this one ends by itself.
+                if (rules.loopRowCarriesOver) s.nextPatternRow = ch.loopRow;
             }
             break;
         }

@@ -52,8 +52,9 @@ struct PlaybackRules {
     // A note delay on a row without an instrument keeps the channel's volume
     // (the show's rules: the sample's volume).
     bool delayKeepsVolume;
-    // A pattern loop that ends on a pattern's last row starts the next
-    // pattern at the loop's row (the show's rules: at row 0).
+    // After a pattern loop has jumped back in a pattern, the next pattern
+    // starts at the loop's row when this one ends by itself (the show's
+    // rules: at row 0).
     bool loopRowCarriesOver;
     // E5x sets the fine-tune (x - 8) x 16 for this row's note (the show's
     // rules: x is stored as the sample's fine-tune for later notes).
@@ -177,7 +178,8 @@ struct SongState {
     uint8_t globalSlideMemory;
     uint8_t jumped;  // a position jump happened in this row
     // The row the next pattern starts at when this one ends by itself: 0, or
-    // under the trackers' rules the row of a pattern loop that ended here.
+    // under the trackers' rules the row of a pattern loop that jumped back
+    // in this one.
     int32_t nextPatternRow;
     uint8_t endAfterRow;  // stop at end: the song ends when the last row has played
 };

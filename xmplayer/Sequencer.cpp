@@ -185,7 +185,6 @@ void updateVoice(Context& ctx, XmChannel& ch, size_t channelIndex) {
 void processRow(Context& ctx) {
     SongState& s = ctx.song;
     const XmPattern& pattern = ctx.patterns[s.orders[s.order]];
-    s.nextPatternRow = 0;
     if (!pattern.cells) return;  // a pattern without cells leaves every channel alone
     s.jumped = 0;
     const PlaybackRules& rules = ctx.rules;
@@ -294,6 +293,7 @@ void nextPosition(Context& ctx) {
         order = s.restart < s.songLength ? s.restart : 0;
     }
     setNextJump(ctx, order, s.nextPatternRow);
+    s.nextPatternRow = 0;
 }
 
 }  // namespace
@@ -384,7 +384,10 @@ void runTick(Context& ctx) {
         }
         const NextJump next = NextJump::Unpack(ctx.nextJump.exchange(0));
         const int32_t order = next.order, row = next.row;
-        if (order >= 0) s.order = order < s.songLength ? order : 0;
+        if (order >= 0) {
+            s.order = order < s.songLength ? order : 0;
+            s.nextPatternRow = 0;  // a pattern loop's row stays with its pattern
+        }
         if (row >= 0) s.row = row;
         // A break, jump or loop to a row the pattern does not have starts it at row 0.
         if (s.row >= ctx.patterns[s.orders[s.order]].rows) s.row = 0;

@@ -146,6 +146,34 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     8, [](auto& c) -> int64_t { return c.song.order << 16 | c.song.row; },
                     1 << 16 | 0, 1 << 16 | 1},
+        // The same loop ending on row 2 of 4: after row 3, the same.
+        ProfileCase{"patternLoopEndingInThePattern",
+                    [](auto& m) {
+                        m.speed = 1;
+                        m.patterns[0].rows = 4;
+                        m.patterns[0].cells.resize(4);
+                        m.patterns.push_back(m.patterns[0]);
+                        m.order = {0, 1};
+                        set(m, 1, {0, 0, 0, 0xE, 0x60});
+                        set(m, 2, {0, 0, 0, 0xE, 0x61});
+                    },
+                    7, [](auto& c) -> int64_t { return c.song.order << 16 | c.song.row; },
+                    1 << 16 | 0, 1 << 16 | 1},
+        // The loop's row stays with its pattern: the empty pattern 1, ended
+        // by itself, hands on row 0 (the trackers have played rows 1..3 of it
+        // by then, the show rows 0..3).
+        ProfileCase{"patternLoopRowStaysWithItsPattern",
+                    [](auto& m) {
+                        m.speed = 1;
+                        m.patterns[0].rows = 4;
+                        m.patterns[0].cells.resize(4);
+                        m.patterns.push_back(m.patterns[0]);
+                        m.order = {0, 1};
+                        set(m, 1, {0, 0, 0, 0xE, 0x60});
+                        set(m, 2, {0, 0, 0, 0xE, 0x61});
+                    },
+                    10, [](auto& c) -> int64_t { return c.song.order << 16 | c.song.row; },
+                    1 << 16 | 3, 0},
         // E5F with a note: the show plays it untuned (the fine-tune is for
         // later notes); the trackers tune it by (15 - 8) x 16.
         ProfileCase{"fineTuneOnItsRow",
