@@ -6,8 +6,11 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
+#include <string>
 
 #include "demo/Demo.h"
+#include "demo/GreetingText.h"
+#include "demo/MusicClock.h"
 #include "demo/ShowRenderer.h"
 #include "engine/Base.h"
 #include "platform/ScriptedClockPlatform.h"
@@ -164,6 +167,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE int divizevDeviceRestored() {
     if (renderer == nullptr || !renderer->DeviceRestored()) return 0;
     if (held) composeFrame(demo);
     return 1;
+}
+
+// What the page needs to know of the show, as JSON, for the page's script to
+// take from here rather than write again: the music's cue, the canvas' pixel
+// budget, the greeting's size limit in bytes, how far the show clock may run
+// past the music's last reported position, and how long a start waits for
+// the sound output before the show runs without it.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* divizevPageFacts() {
+    static const std::string json =
+        "{\"musicCueMs\":" + std::to_string(MUSIC_CUE_MS) +
+        ",\"pixelBudget\":" + std::to_string(WEB_PIXEL_BUDGET) +
+        ",\"greetingMaxBytes\":" + std::to_string(GREETING_MAX_BYTES) +
+        ",\"clockLeadMs\":" + std::to_string(MUSIC_CLOCK_LEAD_MS) +
+        ",\"soundWaitMs\":" + std::to_string(MUSIC_CLOCK_START_GRACE_MS) + "}";
+    return json.c_str();
 }
 
 int main() {
