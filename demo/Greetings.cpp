@@ -72,8 +72,6 @@ constexpr float GLYPH_BANDS = 12.0f;          // bands over the sheet's height
 constexpr float GLYPH_INSET = 1.0f / 128.0f;  // a glyph starts this far into its cell
 constexpr float GLYPH_WIDTH = 1.0f / 16.0f;
 constexpr float GLYPH_HEIGHT = 2.0f / 27.0f;
-constexpr int32_t ROW_ZERO_Y = 320;
-constexpr int32_t ROW_HEIGHT = 13;
 
 void setWhite(Material& material, float alpha) {
     material.color = Vec4(1.0f, 1.0f, 1.0f, alpha);

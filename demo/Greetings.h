@@ -20,7 +20,9 @@ constexpr int32_t PAGE_CYCLE_MS = 183000;  // the built-in cycle: nine pages and
 constexpr float TEXT_FADE_STEP = 1.0f / 17000.0f;  // alpha moved per glyph drawn
 constexpr int TEXT_BUFFER_BYTES = 256;             // formatted row, terminator included
 
-// Text rows: row r is drawn at overlay height 320 + 13 r.
+// Text rows: row r is drawn at overlay height ROW_ZERO_Y + ROW_HEIGHT r.
+constexpr int32_t ROW_ZERO_Y = 320;
+constexpr int32_t ROW_HEIGHT = 13;
 constexpr int32_t HEADER_ROW = -16;  // three rows: -16, -15, -14
 constexpr int32_t TAG_ROW = -12;
 constexpr int32_t FIRST_LINE_ROW = 0;
