@@ -1,5 +1,5 @@
-// LoopDevice over the page's Web Audio output (globalThis.divizevAudio, set
-// up by the page after the user's first gesture): segments go to an
+// LoopDevice over the page's Web Audio output (Module.soundOutput, which the
+// page hands to the program and sets up after the user's first gesture): segments go to an
 // AudioWorklet in the order written, and the worklet reports the frames it
 // has played. Browser main thread, which is also the replayer's.
 #include <emscripten/emscripten.h>
@@ -8,20 +8,20 @@
 
 // clang-format off
 EM_JS(int, webAudioOpen, (int rate), {
-    const audio = globalThis.divizevAudio;
+    const audio = Module.soundOutput;
     return audio && audio.open(rate) ? 1 : 0;
 });
 EM_JS(int, webAudioStart, (), {
-    return globalThis.divizevAudio.start() ? 1 : 0;
+    return Module.soundOutput.start() ? 1 : 0;
 });
 EM_JS(void, webAudioClose, (), {
-    if (globalThis.divizevAudio) globalThis.divizevAudio.close();
+    if (Module.soundOutput) Module.soundOutput.close();
 });
 EM_JS(void, webAudioWrite, (const int16_t* frames, int count), {
-    globalThis.divizevAudio.write(HEAP16.subarray(frames >> 1, (frames >> 1) + 2 * count));
+    Module.soundOutput.write(HEAP16.subarray(frames >> 1, (frames >> 1) + 2 * count));
 });
 EM_JS(double, webAudioPlayedFrames, (), {
-    return globalThis.divizevAudio ? globalThis.divizevAudio.playedFrames() : 0;
+    return Module.soundOutput ? Module.soundOutput.playedFrames() : 0;
 });
 // clang-format on
 

@@ -271,7 +271,9 @@ void webCanvasDrawableSize(int* width, int* height) {
     if (*width < 1 || *height < 1) {
         double cssWidth = 0.0, cssHeight = 0.0;
         emscripten_get_element_css_size(WEB_CANVAS, &cssWidth, &cssHeight);
-        const double ratio = emscripten_get_device_pixel_ratio();
+        double ratio = emscripten_get_device_pixel_ratio();
+        const double pixels = cssWidth * cssHeight * ratio * ratio;
+        if (pixels > WEB_PIXEL_BUDGET) ratio *= std::sqrt(WEB_PIXEL_BUDGET / pixels);
         *width = static_cast<int>(std::lround(cssWidth * ratio));
         *height = static_cast<int>(std::lround(cssHeight * ratio));
     }

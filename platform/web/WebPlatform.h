@@ -9,6 +9,13 @@
 
 // The id of the canvas the platform draws into.
 constexpr const char* WEB_CANVAS = "#divizev";
+// The most pixels the canvas' backing store gets: the 4:3 picture at
+// 1280 x 960. A phone held upright at density 3 (1170 x 878) stays within it
+// at its full density; larger screens and densities are drawn at this size
+// and scaled up by the browser, which keeps a phone-class GPU at 60 frames per
+// second (every frame fills each pixel several times over). The page sizes
+// the canvas by it (it learns it from divizevPageFacts).
+constexpr int WEB_PIXEL_BUDGET = 1280 * 960;
 
 class WebPlatform : public Platform {
 public:

@@ -3,11 +3,14 @@
 JavaScript), the data/ folder and the sound worklet inside, each gzip'd and
 base64-coded; the page inflates them with DecompressionStream. Beside them
 the greeting block (the greeting text, plain, for a person to edit) and the
-greeting editor's script. The file is written under a temporary name and
-renamed when complete."""
+page's scripts: JavaScript modules from main.js on, each module that one
+imports ('./name.js') written into it as a data: URL, so the page works from
+file:// (where a module cannot be fetched). The file is written under a
+temporary name and renamed when complete."""
 import argparse
 import base64
 import gzip
+import json
 import os
 import re
 import struct
@@ -95,13 +98,48 @@ def payload(element_id, content):
     return f'<script type="text/plain" id="{element_id}">\n{lines}\n</script>\n'
 
 
+# The characters the greeting block writes as character references: its text
+# ends only at </textarea, so with '&', '<' and carriage returns written so it
+# keeps any text inside and gives it back unchanged. The page lists them for
+# the editor, which writes the block of a saved page the same way.
+GREETING_ESCAPES = (('&', '&amp;'), ('<', '&lt;'), ('\r', '&#13;'))
+
+
 def greeting_block(text):
-    """The greeting as a hidden textarea: its text ends only at </textarea,
-    so '&', '<' and carriage returns written as character references keep
-    any text inside and give it back unchanged (the editor writes the same)."""
-    escaped = text.replace('&', '&amp;').replace('<', '&lt;').replace('\r', '&#13;')
+    """The greeting as a hidden textarea."""
+    escaped = ''.join(dict(GREETING_ESCAPES).get(c, c) for c in text)
     # The parser drops the line break right after the start tag.
     return f'<textarea id="greeting" hidden>\n{escaped}</textarea>\n'
+
+
+def greeting_escapes():
+    """GREETING_ESCAPES for the editor, as JSON in a script element (among
+    the payloads: a person who takes the greeting block out keeps it)."""
+    escapes = json.dumps(GREETING_ESCAPES).replace('<', '\\u003c')
+    return f'<script type="application/json" id="greeting-escapes">{escapes}</script>\n'
+
+
+# An import of one of the page's modules: import './x.js' or ... from './x.js'.
+MODULE_IMPORT = re.compile(r"""(\bfrom\s*|\bimport\s*)(['"])\./([A-Za-z0-9_-]+\.js)\2""")
+
+
+def module_text(folder, name, urls, open_names=()):
+    """The module `name` in `folder` with each module it imports written in
+    as a data: URL (one URL for each module, so each runs once); `urls`
+    keeps the URLs made."""
+    path = os.path.join(folder, name)
+    if name in open_names:
+        raise ValueError(f'{path}: imports itself through ' + ' -> '.join(open_names))
+    text = read(path, 'r')
+
+    def url(match):
+        imported = match.group(3)
+        if imported not in urls:
+            inner = module_text(folder, imported, urls, (*open_names, name))
+            urls[imported] = ('data:text/javascript;base64,' +
+                              base64.b64encode(inner.encode('utf-8')).decode('ascii'))
+        return match.group(1) + match.group(2) + urls[imported] + match.group(2)
+    return MODULE_IMPORT.sub(url, text)
 
 
 def inline_script(path, text):
@@ -126,7 +164,8 @@ def main():
     parser.add_argument('--js', required=True, help="the program's JavaScript (emcc output)")
     parser.add_argument('--wasm', required=True, help='the program as WebAssembly')
     parser.add_argument('--data', required=True, help='the data/ folder')
-    parser.add_argument('--page', required=True, help='folder of shell.html, page.js, worklet.js')
+    parser.add_argument('--page', required=True,
+                        help="folder of shell.html, the page's modules and worklet.js")
     parser.add_argument('--greeting', required=True,
                         help='the greeting text the page carries (greetings.txt)')
     parser.add_argument('--out', required=True, help='the page to write')
@@ -135,9 +174,8 @@ def main():
         if not os.path.isdir(args.data):
             raise ValueError(f'{args.data}: not a folder')
         shell = read(os.path.join(args.page, 'shell.html'), 'r')
-        page = read(os.path.join(args.page, 'page.js'), 'r')
-        editor_path = os.path.join(args.page, 'editor.js')
-        editor = inline_script(editor_path, read(editor_path, 'r'))
+        main_path = os.path.join(args.page, 'main.js')
+        scripts = inline_script(main_path, module_text(args.page, 'main.js', {}))
         try:
             greeting = read(args.greeting).decode('utf-8')
         except UnicodeDecodeError as error:
@@ -145,15 +183,15 @@ def main():
         worklet = read(os.path.join(args.page, 'worklet.js'), 'r')
         payloads = (payload('program', read(args.wasm)) + payload('code', read(args.js)) +
                     payload('data', data_package(args.data)) +
-                    f'<script type="text/plain" id="worklet">\n{worklet}</script>\n')
+                    f'<script type="text/plain" id="worklet">\n{worklet}</script>\n' +
+                    greeting_escapes())
         icon = base64.b64encode(icon_png(os.path.join(args.data, ICON_IMAGE))).decode('ascii')
-        for mark in ('<!--PAYLOADS-->', '<!--PAGE-->', '<!--ICON-->', '<!--GREETING-->',
-                     '<!--EDITOR-->'):
+        for mark in ('<!--PAYLOADS-->', '<!--SCRIPTS-->', '<!--ICON-->', '<!--GREETING-->'):
             if mark not in shell:
                 raise ValueError(f'shell.html: the mark {mark} is missing')
-        parts = {'<!--PAYLOADS-->': payloads, '<!--PAGE-->': page,
+        parts = {'<!--PAYLOADS-->': payloads, '<!--SCRIPTS-->': scripts,
                  '<!--ICON-->': 'data:image/png;base64,' + icon,
-                 '<!--GREETING-->': greeting_block(greeting), '<!--EDITOR-->': editor}
+                 '<!--GREETING-->': greeting_block(greeting)}
         # One pass, so no part's text is taken for a mark.
         html = re.sub('|'.join(map(re.escape, parts)), lambda m: parts[m.group(0)], shell)
         folder = os.path.dirname(os.path.abspath(args.out))
