@@ -178,6 +178,9 @@ constexpr float BIG_SIZE = 58.0f, BIG_RIGHT = 612.0f, BIG_Y = 148.0f;
 // big row).
 constexpr float SMALL_LEFT = 300.0f, SMALL_RIGHT = 616.0f;
 constexpr float BIG_LEFT = 300.0f;
+// A row set smaller moves up by this much of each unit it lost, which keeps
+// the middle of its lower-case letters where it was.
+constexpr float KEEP_MIDDLE = 0.28f;
 // The glows reach this far around the ink, at full size.
 constexpr float SMALL_GLOW = 8.0f, BIG_GLOW = 12.0f;
 
@@ -246,6 +249,8 @@ Layout layoutWords(const std::vector<std::string>& rows) {
             // the whole width of the space is too little.
             small.size = std::min(SMALL_SIZE, (SMALL_RIGHT - SMALL_LEFT) / width);
             small.x = SMALL_RIGHT - width * small.size;
+            // Smaller letters keep the middle of their row.
+            small.y = SMALL_Y - (SMALL_SIZE - small.size) * KEEP_MIDDLE;
         }
         inkBox(small, SANS_RIM, width, SANS_RIM_EM);
     }
@@ -256,6 +261,7 @@ Layout layoutWords(const std::vector<std::string>& rows) {
     big.size = BIG_SIZE;
     if (width > 0.0f) big.size = std::min(BIG_SIZE, (BIG_RIGHT - BIG_LEFT) / width);
     big.x = BIG_RIGHT - width * big.size;
+    big.y = BIG_Y - (BIG_SIZE - big.size) * KEEP_MIDDLE;
     inkBox(big, SERIF_RIM, width, SERIF_RIM_EM);
     return layout;
 }
