@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "demo/Timer.h"
 #include "demo/greeting/Greetings.h"
+#include "demo/lettering/PictureWords.h"
 #include "engine/Scene.h"
 
 class Image;
@@ -75,6 +77,9 @@ struct Demo {
     GreetingState text;  // renderer, glyph sheet, header/arrow/page materials, fade flags
     // The greeting the show draws, from the next frame on after a change.
     Greeting greeting = builtInGreeting();
+    // Keeps finalLogo saying the greeting's picture words (shared by the
+    // copies a still frame makes).
+    std::shared_ptr<PictureWords> pictureWords = std::make_shared<PictureWords>();
 
     int32_t state = SCENE_OVERHEAD;
     float sceneStart = 0.0f;  // ms
