@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
+#include "demo/MusicPlayer.h"
 #include "demo/Timer.h"
 #include "demo/greeting/Greetings.h"
 #include "demo/lettering/PictureWords.h"
@@ -45,10 +45,6 @@ enum SceneState : int32_t {
     SCENE_CROSSFADE = 4,  // 3D scene fades out, final logo fades in
     SCENE_GREETINGS = 5,  // greeting pages, without end
 };
-
-// How the demo starts and stops the music (xmPlay unless a test or the
-// capture replaces it).
-using MusicPlayer = std::function<int(const void* source, int32_t param, uint32_t flags)>;
 
 // Everything the demo holds for a run.
 struct Demo {
