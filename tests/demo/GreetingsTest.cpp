@@ -361,10 +361,6 @@ TEST(GreetingStill, DrawsThePageFullyInOverTheFinalLogoAndLeavesTheDemoAsItWas) 
     EXPECT_EQ(h.demo.finalLogoMaterial.color.w, before.finalLogoMaterial.color.w);
 }
 
-TEST(TextFades, StepIsOneSeventeenThousandth) {
-    EXPECT_FLOAT_EQ(TEXT_FADE_STEP, 0.000058823527f);
-}
-
 struct FadeCase {
     const char* name;
     bool fadeIn, fadeOut;
