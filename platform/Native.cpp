@@ -1,5 +1,5 @@
-// The program-folder lookup, the clock arithmetic and the sound operations
-// shared by the Win32 and SDL platforms.
+// The program-folder lookup, the window title, the clock arithmetic and the
+// sound operations shared by the Win32 and SDL platforms.
 #include "platform/Native.h"
 
 #include <filesystem>
@@ -41,6 +41,18 @@ uint64_t countsToMilliseconds(uint64_t counter, uint64_t frequency) {
     // 128-bit product: counter x 1000 no longer wraps once the counter passes
     // 2^64 / 1000 (about 213 days of uptime at a nanosecond counter).
     return static_cast<uint64_t>(static_cast<unsigned __int128>(counter) * 1000u / frequency);
+}
+
+namespace {
+std::string ownTitle;  // empty: WINDOW_TITLE
+}  // namespace
+
+const char* windowTitle() {
+    return ownTitle.empty() ? WINDOW_TITLE : ownTitle.c_str();
+}
+
+void setWindowTitle(const std::string& title) {
+    ownTitle = title;
 }
 
 bool windowSizeAllowed(int w, int h) {
