@@ -144,12 +144,13 @@ void demoLoop(Demo& demo) {
     while (!baseQuitRequested()) demoFrame(demo);
 }
 
-int demoMain(MusicPlayer music, int32_t width, int32_t height) {
+int demoMain(MusicPlayer music, int32_t width, int32_t height, const Greeting& greeting) {
     readConfig(CONFIG_FILE);
     baseStartup(width, height, false);
     // Start-up raises the quit flag only when it could not open the window.
     const bool windowOpen = !baseQuitRequested();
     Demo demo;
+    demo.greeting = greeting;
     // Without a window the quit flag is already up: the loop draws nothing.
     if (demoSetup(demo, music)) demoLoop(demo);
     baseShutdown(false);

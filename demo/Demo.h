@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "demo/Greetings.h"
 #include "demo/Timer.h"
+#include "demo/greeting/Greetings.h"
 #include "engine/Scene.h"
 
 class Image;
@@ -73,6 +73,8 @@ struct Demo {
     Material finalLogoMaterial;
     Material borderMaterial;
     GreetingState text;  // renderer, glyph sheet, header/arrow/page materials, fade flags
+    // The greeting the show draws, from the next frame on after a change.
+    Greeting greeting = builtInGreeting();
 
     int32_t state = SCENE_OVERHEAD;
     float sceneStart = 0.0f;  // ms
@@ -107,11 +109,12 @@ void demoAdvance(Demo& demo);
 void demoLoop(Demo& demo);
 
 // The whole run over the Base's factories: reads divizev.ini, starts the
-// Base, sets up, loops, shuts the Base down and stops the music. Returns 0,
-// or DEMO_EXIT_NO_WINDOW when no window could be opened (the assets are
-// loaded and the Base shut down all the same). A non-zero width and height
-// replace the configured window size.
-int demoMain(MusicPlayer music = nullptr, int32_t width = 0, int32_t height = 0);
+// Base, sets up, loops, shuts the Base down and stops the music, showing
+// `greeting`. Returns 0, or DEMO_EXIT_NO_WINDOW when no window could be
+// opened (the assets are loaded and the Base shut down all the same). A
+// non-zero width and height replace the configured window size.
+int demoMain(MusicPlayer music = nullptr, int32_t width = 0, int32_t height = 0,
+             const Greeting& greeting = builtInGreeting());
 
 // ---------------------------------------------------------------------------
 // Timeline (also used by tests and the benchmark)
@@ -127,7 +130,7 @@ void updateScene(Demo& demo);
 // the last state), baseEndFrame.
 void composeFrame(Demo& demo);
 // A still frame of the greeting scene, drawn as composeFrame draws it: page
-// `page` (from 0, clamped to the show's greeting) fully faded in, with the
+// `page` (from 0, clamped to demo.greeting's pages) fully faded in, with the
 // header and the arrows over the final logo. Leaves `demo` as it was.
 void composeGreetingStill(const Demo& demo, int page);
 // The two cosines of elapsed time: cos(pi q) with q = ms / 9000 rounded to

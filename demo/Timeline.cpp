@@ -146,14 +146,15 @@ void composeFrame(Demo& demo) {
                WHOLE_TEXTURE_SIZE);
     r.SetMatrix(nullptr, 0);
 
-    if (demo.state == SCENE_GREETINGS) drawGreetings(demo.text, demo.t, demo.pagesStart);
+    if (demo.state == SCENE_GREETINGS)
+        drawGreetings(demo.text, demo.greeting, demo.t, demo.pagesStart);
     r.End2D();
     baseEndFrame();
 }
 
 void composeGreetingStill(const Demo& demo, int page) {
     Demo still = demo;
-    const int pages = static_cast<int>(showGreeting().pages.size());
+    const int pages = static_cast<int>(demo.greeting.pages.size());
     page = std::max(0, std::min(page, pages - 1));
     still.state = SCENE_GREETINGS;
     // The scene as the cross-fade leaves it: the 3D set gone, the final logo in.
@@ -166,7 +167,6 @@ void composeGreetingStill(const Demo& demo, int page) {
     setWhite(still.text.pageTextMaterial, 1.0f);
     still.text.fadeIn = false;
     still.text.fadeOut = false;
-    still.text.greeting = nullptr;
     still.pagesStart = 0;
     still.t = PAGE_MS * page + PAGE_MS / 2;
     still.clockCos = halfCycleCos(static_cast<float>(still.t));

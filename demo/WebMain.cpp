@@ -2,15 +2,20 @@
 // when the page asks for one) and the show's renderer on the ES 2.0 shaders
 // into the Base, sets the demo up while the page says "click to start", and
 // runs one frame of the demo per browser animation frame. The page starts a
-// run with divizevStart and learns of its end through its show-state hook.
+// run with divizevStart and learns of its end through its show-state hook;
+// its greeting editor checks texts, sets the show's greeting and draws
+// stills of its pages through the divizevGreeting calls.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "demo/Demo.h"
-#include "demo/GreetingText.h"
 #include "demo/MusicClock.h"
+#include "demo/PageJson.h"
+#include "demo/greeting/GreetingText.h"
 #include "demo/ShowRenderer.h"
 #include "engine/Base.h"
 #include "platform/ScriptedClockPlatform.h"
@@ -184,6 +189,47 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* divizevPageFacts() {
     return json.c_str();
 }
 
+// ---- The greeting editor's way into the show ------------------------------------
+
+// The problems of a greeting text as JSON ([] when it is good). The string
+// lives until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* divizevGreetingCheck(const char* utf8Text) {
+    static std::string json;
+    Greeting greeting;
+    std::vector<GreetingProblem> problems;
+    readGreeting(utf8Text != nullptr ? utf8Text : "", greeting, problems);
+    json = greetingProblemsJson(problems);
+    return json.c_str();
+}
+
+// Makes the text the show's greeting from the next frame on; an empty text
+// brings back the built-in one. 0, and the greeting shown unchanged, when the
+// text has problems.
+extern "C" EMSCRIPTEN_KEEPALIVE int divizevGreetingUse(const char* utf8Text) {
+    if (utf8Text == nullptr || utf8Text[0] == '\0') {
+        demo.greeting = builtInGreeting();
+        return 1;
+    }
+    Greeting greeting;
+    std::vector<GreetingProblem> problems;
+    if (!readGreeting(utf8Text, greeting, problems)) return 0;
+    demo.greeting = std::move(greeting);
+    return 1;
+}
+
+// Draws page `page` (from 0, clamped) of the show's greeting as a still
+// frame, fully faded in over the final logo, for the editor's preview while
+// no run plays. Nothing when the page has no WebGL.
+extern "C" EMSCRIPTEN_KEEPALIVE void divizevGreetingPreview(int page) {
+    if (baseRenderer() == nullptr || basePlatform() == nullptr) return;
+    composeGreetingStill(demo, page);
+}
+
+// The built-in greeting as written in the greeting text format.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* divizevGreetingDefault() {
+    return greetingDefaultText().c_str();
+}
+
 int main() {
     baseSetFactories(createPlatform, createRenderer);
     int w = 0, h = 0;
@@ -199,9 +245,4 @@ int main() {
     demoSetup(demo);
     pageShowState("ready");
     return 0;
-}
-
-// The page's demo, for the greeting editor's still frames (WebGreeting.cpp).
-Demo& webDemo() {
-    return demo;
 }

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "demo/Demo.h"
-#include "demo/GreetingText.h"
 #include "demo/MusicClock.h"
 #include "demo/ShowRenderer.h"
 #include "demo/StandardStreams.h"
+#include "demo/greeting/Greetings.h"
 #include "engine/Base.h"
 #include "engine/Config.h"
 #include "engine/Log.h"
@@ -70,6 +70,29 @@ Platform* createOffscreenPlatform() {
     return createPlatform();
 }
 #endif
+
+// `divizev --greetings FILE`: checks the file; 0 with a line on standard
+// output saying what it holds, or 1 with every problem on standard error.
+int greetingCheckMain(const char* path) {
+    Greeting greeting;
+    std::vector<GreetingProblem> problems;
+    if (!readGreetingFile(path, greeting, problems)) {
+        for (const GreetingProblem& problem : problems) {
+            std::fprintf(stderr, "%s\n", greetingProblemLine(path, problem).c_str());
+        }
+        return 1;
+    }
+    size_t lines = 0;
+    for (const GreetingPage& page : greeting.pages) lines += page.lines.size();
+    const std::string said = std::string(path) +
+                             ": a good greeting: " + std::to_string(greeting.header.size()) +
+                             " header rows, " + std::to_string(greeting.pages.size()) + " pages, " +
+                             std::to_string(lines) + " lines; one cycle of its pages takes " +
+                             std::to_string(greetingCycleMs(greeting) / 1000) + " s\n";
+    std::fputs(said.c_str(), stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,7 +126,8 @@ int main(int argc, char** argv) {
 #endif
     }
     // greetings.txt beside divizev.ini replaces the built-in pages.
-    loadShowGreeting(GREETING_FILE);
+    Greeting greeting = builtInGreeting();
+    loadShowGreeting(GREETING_FILE, greeting);
     baseSetFactories(createMusicClockPlatform, createRenderer);
-    return demoMain(playMusicOnClock(musicClock, xmPlay));
+    return demoMain(playMusicOnClock(musicClock, xmPlay), 0, 0, greeting);
 }

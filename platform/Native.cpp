@@ -43,6 +43,18 @@ uint64_t countsToMilliseconds(uint64_t counter, uint64_t frequency) {
     return static_cast<uint64_t>(static_cast<unsigned __int128>(counter) * 1000u / frequency);
 }
 
+namespace {
+std::string ownTitle;  // empty: WINDOW_TITLE
+}  // namespace
+
+const char* windowTitle() {
+    return ownTitle.empty() ? WINDOW_TITLE : ownTitle.c_str();
+}
+
+void setWindowTitle(const std::string& title) {
+    ownTitle = title;
+}
+
 bool windowSizeAllowed(int w, int h) {
     if (w > 0 && h > 0 && w <= MAX_WINDOW_SIDE && h <= MAX_WINDOW_SIDE) return true;
     logMessage("Error: Can't open a window of %d x %d pixels (1 to %d on each side) \n", w, h,

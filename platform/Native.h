@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/Vec4.h"
 #include "platform/Input.h"
@@ -30,6 +31,11 @@ bool windowSizeAllowed(int w, int h);
 constexpr const char* WINDOW_TITLE = "divizev - vazurud baguette";
 constexpr const char* WINDOW_CLASS = "DivizevEngine";
 constexpr const char* ERROR_CAPTION = "Error";
+
+// The title a window opens with: WINDOW_TITLE, or the one the program set
+// before (a greeting of one's own names its own words). Main thread.
+const char* windowTitle();
+void setWindowTitle(const std::string& title);
 
 // What the Win32 and SDL platforms do alike: the input record their event
 // handling fills, and the sound operations, which go to the shared mixer.

@@ -19,11 +19,9 @@
 #include <vector>
 
 #include "demo/Demo.h"
-#include "demo/GreetingText.h"
 #include "demo/capture/Encoder.h"
 #include "demo/capture/Files.h"
 #include "demo/capture/Progress.h"
-#include "platform/ScriptedClockPlatform.h"
 #include "demo/capture/Signals.h"
 #include "demo/capture/SoundTrack.h"
 #include "engine/Config.h"
@@ -31,6 +29,7 @@
 #include "engine/resources/Image.h"
 #include "engine/resources/Mesh.h"
 #include "platform/Native.h"
+#include "platform/ScriptedClockPlatform.h"
 #include "render/Renderer.h"
 
 namespace {
@@ -186,13 +185,15 @@ uint64_t captureFrameSample(uint64_t frame, int32_t fps) {
     return (frame * CAPTURE_AUDIO_RATE + rate / 2) / rate;
 }
 
-ShowPlan planShow(int32_t fps, double seconds, const std::atomic<int>* stop) {
+ShowPlan planShow(int32_t fps, double seconds, const Greeting& greeting,
+                  const std::atomic<int>* stop) {
     // The timeline alone, on a clock nobody draws for: only its time is read.
     ScriptedClockPlatform clock(nullptr, 0);
     Demo demo;
     demo.platform = &clock;
     MusicCue music;
     demo.playMusic = music.Hook();
+    demo.greeting = greeting;
     demoResetScene(demo);
 
     const uint64_t asked = static_cast<uint64_t>(std::llround(seconds * fps));
@@ -205,7 +206,7 @@ ShowPlan planShow(int32_t fps, double seconds, const std::atomic<int>* stop) {
         // The whole show ends where its cycle of pages would begin again.
         if (seconds <= 0.0 && demo.state == SCENE_GREETINGS &&
             t >= static_cast<uint64_t>(demo.pagesStart) +
-                     static_cast<uint64_t>(greetingCycleMs(showGreeting()))) {
+                     static_cast<uint64_t>(greetingCycleMs(demo.greeting))) {
             break;
         }
         if (stop != nullptr && frame % STOP_CHECK_FRAMES == 0 && stop->load() != 0) break;
@@ -254,13 +255,13 @@ int captureMain(const std::vector<std::string>& args, PlatformFactory makePlatfo
     // The greeting: the file asked for, else greetings.txt where divizev.ini
     // is found. A greeting with problems would make a video of pages nobody
     // meant: refused before anything is encoded.
+    Greeting greeting = builtInGreeting();
     std::string greetingPath = options.greetings;
     std::error_code noFile;
     if (greetingPath.empty() && std::filesystem::exists(GREETING_FILE, noFile)) {
         greetingPath = GREETING_FILE;
     }
     if (!greetingPath.empty()) {
-        Greeting greeting;
         std::vector<GreetingProblem> problems;
         if (!readGreetingFile(greetingPath.c_str(), greeting, problems)) {
             for (const GreetingProblem& problem : problems) {
@@ -269,7 +270,6 @@ int captureMain(const std::vector<std::string>& args, PlatformFactory makePlatfo
             return failed("cannot capture: the greeting in " + greetingPath +
                           " has the problems listed above; nothing written");
         }
-        setShowGreeting(greeting);
         std::fprintf(stderr, "divizev: the greeting from %s, %d pages\n", greetingPath.c_str(),
                      static_cast<int>(greeting.pages.size()));
     }
@@ -277,7 +277,7 @@ int captureMain(const std::vector<std::string>& args, PlatformFactory makePlatfo
     // From here on Ctrl+C, SIGTERM and SIGHUP stop the capture cleanly: what
     // is not a playable file is removed again.
     SignalGuard signals;
-    s.plan = planShow(options.fps, options.seconds, &interruptSignal);
+    s.plan = planShow(options.fps, options.seconds, greeting, &interruptSignal);
     if (interruptSignal.load() != 0) return stoppedEarly();
     if (s.plan.frames == 0) {
         char asked[32];
@@ -334,7 +334,7 @@ int captureMain(const std::vector<std::string>& args, PlatformFactory makePlatfo
             return real != nullptr ? new CapturePlatform(real, s) : nullptr;
         },
         makeRenderer);
-    demoMain(s.music.Hook(), s.width, s.height);
+    demoMain(s.music.Hook(), s.width, s.height, greeting);
     baseSetFactories(nullptr, nullptr);
     if (s.framesDone > 0) s.progress->Update(s.framesDone, true);
 

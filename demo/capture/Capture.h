@@ -10,6 +10,7 @@
 
 #include "demo/capture/CaptureArgs.h"
 #include "demo/capture/SoundTrack.h"
+#include "demo/greeting/GreetingText.h"
 #include "engine/Base.h"
 
 // What a capture will hold, found by running the timeline without drawing.
@@ -21,8 +22,10 @@ struct ShowPlan {
 // The plan for `seconds` of demo at `fps` (rounded to whole frames); with
 // seconds 0, the whole show once: the flights, the cross-fade and one full
 // cycle of greeting pages, up to the moment the cycle would start again.
-// Stops early (a shorter plan) once `stop` is non-zero.
-ShowPlan planShow(int32_t fps, double seconds, const std::atomic<int>* stop = nullptr);
+// `greeting` sets the length of that cycle. Stops early (a shorter plan)
+// once `stop` is non-zero.
+ShowPlan planShow(int32_t fps, double seconds, const Greeting& greeting = builtInGreeting(),
+                  const std::atomic<int>* stop = nullptr);
 
 // Demo time of frame `frame` in milliseconds: exactly frame x 1000 / fps,
 // rounded down to the clock's whole milliseconds.

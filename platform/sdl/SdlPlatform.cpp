@@ -208,7 +208,7 @@ bool SdlPlatform::OpenWindow(int w, int h, bool fullscreen) {
         x = 0;
         y = 0;
     }
-    window = SDL_CreateWindow(WINDOW_TITLE, x, y, w, h, flags);
+    window = SDL_CreateWindow(windowTitle(), x, y, w, h, flags);
     if (window == nullptr) {
         logMessage("Error: Can't create a window of %d x %d pixels: %s \n", w, h, SDL_GetError());
         return false;

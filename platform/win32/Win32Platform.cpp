@@ -224,7 +224,7 @@ bool Win32Platform::OpenWindow(int w, int h, bool fullscreen) {
     const int outerWidth = outer.right - outer.left;
     const int outerHeight = outer.bottom - outer.top;
 
-    window = CreateWindowExA(0, WINDOW_CLASS, WINDOW_TITLE, style, 0, 0, outerWidth, outerHeight,
+    window = CreateWindowExA(0, WINDOW_CLASS, windowTitle(), style, 0, 0, outerWidth, outerHeight,
                              nullptr, nullptr, GetModuleHandleA(nullptr), this);
     if (window == nullptr) {
         logMessage("Error: Can't create a window of %d x %d pixels (error %lu) \n", w, h,

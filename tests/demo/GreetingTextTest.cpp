@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "demo/GreetingText.h"
+#include "demo/PageJson.h"
+#include "demo/greeting/GreetingText.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "demo/Demo.h"
-#include "demo/Greetings.h"
+#include "demo/greeting/Greetings.h"
 #include "engine/resources/Image.h"
 #include "tests/demo/Harness.h"
 #include "tests/support/LogCapture.h"
@@ -75,6 +75,7 @@ protected:
     RecordingRenderer renderer;
     Image font;
     GreetingState g;
+    Greeting shown = builtInGreeting();
 
     void SetUp() override {
         g.renderer = &renderer;
@@ -161,7 +162,7 @@ TEST_P(PageWindows, ShowsThePageOfItsWindow) {
     int32_t start = pagesStart;
     g.fadeIn = true;  // whatever the previous frame left
     g.fadeOut = true;
-    drawGreetings(g, pagesStart + c.since, start);
+    drawGreetings(g, shown, pagesStart + c.since, start);
     EXPECT_EQ(g.fadeIn, c.fadeIn);
     EXPECT_EQ(g.fadeOut, c.fadeOut);
     EXPECT_EQ(start, pagesStart) << "the cycle restarts only past 183000";
@@ -177,11 +178,11 @@ TEST_P(PageWindows, ShowsThePageOfItsWindow) {
 
 TEST_F(Greetings, CycleRestartsPast183Seconds) {
     int32_t start = 1000;
-    drawGreetings(g, 1000 + 183001, start);
+    drawGreetings(g, shown, 1000 + 183001, start);
     EXPECT_EQ(start, 1000 + 183001);
     EXPECT_EQ(Rows().size(), 3u) << "header only in that frame";
     renderer.Log().Clear();
-    drawGreetings(g, start + 5, start);
+    drawGreetings(g, shown, start + 5, start);
     EXPECT_EQ(Rows().size(), 4u + builtInGreeting().pages[0].lines.size()) << "page 1 again";
 }
 
@@ -189,14 +190,14 @@ TEST_F(Greetings, CycleRunsOnAcrossTheClockWrap) {
     int32_t start = INT32_MAX - 5000;
     const int32_t t =
         static_cast<int32_t>(static_cast<uint32_t>(start) + 30000u);  // wrapped negative
-    drawGreetings(g, t, start);
+    drawGreetings(g, shown, t, start);
     EXPECT_EQ(Rows().size(), 4u + builtInGreeting().pages[1].lines.size()) << "page 2";
 }
 
 TEST_F(Greetings, HeaderStepsTheFadesWithLastFramesFlags) {
     g.fadeIn = true;
     int32_t start = 0;
-    drawGreetings(g, 10000, start);  // mid page 1: no fades this frame
+    drawGreetings(g, shown, 10000, start);  // mid page 1: no fades this frame
     float expected = 0.0f;
     for (int i = 0; i < 37; ++i) expected += TEXT_FADE_STEP;
     EXPECT_FLOAT_EQ(g.pageTextMaterial.color.w, expected)
@@ -216,28 +217,30 @@ const Greeting OWN = {{"mira gets", "wishes from"},
                       {{"tom", {"happy birthday, mira!", "", "  see you soon"}},
                        {"ann & co", {"100% cake, 0% bugs", "[really]"}}}};
 
+// Each printed row by its row number (from the glyph quads' height), spelled
+// from the glyphs' texture origins and placed at the row's left edge.
+std::map<int, std::string> rowsByNumber(const CallLog& log) {
+    std::map<int, std::string> rows;
+    for (const Call& c : log.calls) {
+        if (c.op != "DrawQuad" || c.vecs[0].z != 12.0f || c.vecs[0].w != 12.0f) continue;
+        const int row = static_cast<int>(c.vecs[0].y - 320.0f) / 13;
+        std::string& text = rows[row];
+        EXPECT_FLOAT_EQ(c.vecs[0].x, 70.0f + 10.5f * static_cast<float>(text.size()))
+            << "row " << row;
+        const int cell = static_cast<int>(c.vecs[1].x * 16.0f + 0.01f) % 16 +
+                         16 * static_cast<int>(c.vecs[1].y * 12.0f + 0.01f);
+        text += static_cast<char>(cell + 32);
+    }
+    return rows;
+}
+
 class OwnGreeting : public Greetings {
 protected:
     void SetUp() override {
         Greetings::SetUp();
-        g.greeting = &OWN;
+        shown = OWN;
     }
-    // Each printed row by its row number (from the quads' height), spelled
-    // from the glyphs' texture origins and placed at the row's left edge.
-    std::map<int, std::string> RowsByNumber() {
-        std::map<int, std::string> rows;
-        for (const Call& c : renderer.Log().calls) {
-            if (c.op != "DrawQuad") continue;
-            const int row = static_cast<int>(c.vecs[0].y - 320.0f) / 13;
-            std::string& text = rows[row];
-            EXPECT_FLOAT_EQ(c.vecs[0].x, 70.0f + 10.5f * static_cast<float>(text.size()))
-                << "row " << row;
-            const int cell = static_cast<int>(c.vecs[1].x * 16.0f + 0.01f) % 16 +
-                             16 * static_cast<int>(c.vecs[1].y * 12.0f + 0.01f);
-            text += static_cast<char>(cell + 32);
-        }
-        return rows;
-    }
+    std::map<int, std::string> RowsByNumber() { return rowsByNumber(renderer.Log()); }
 };
 
 TEST_F(OwnGreeting, DrawsItsPagesRowByRowAndCyclesOverItsPageCount) {
@@ -260,36 +263,41 @@ TEST_F(OwnGreeting, DrawsItsPagesRowByRowAndCyclesOverItsPageCount) {
         renderer.Log().Clear();
         const int32_t pagesStart = 5000;
         int32_t start = pagesStart;
-        drawGreetings(g, pagesStart + c.since, start);
+        drawGreetings(g, shown, pagesStart + c.since, start);
         EXPECT_EQ(RowsByNumber(), *c.rows);
         EXPECT_EQ(start, c.restarts ? pagesStart + c.since : pagesStart);
     }
 }
 
-TEST_F(Greetings, ShowsTheGreetingSetFromTheNextFrameOn) {
-    int32_t start = 0;
-    drawGreetings(g, 10000, start);
-    EXPECT_EQ(Rows()[3], builtInGreeting().pages[0].tag);
-    setShowGreeting(OWN);
-    renderer.Log().Clear();
-    drawGreetings(g, 10000, start);
-    EXPECT_EQ(Rows()[0], "mira gets");
-    EXPECT_EQ(Rows()[2], "tom");
-    useBuiltInGreeting();
-    renderer.Log().Clear();
-    drawGreetings(g, 10000, start);
-    EXPECT_EQ(Rows()[0], builtInGreeting().header[0]);
+TEST(ShowGreeting, TheDemosGreetingIsDrawnFromTheNextFrameOn) {
+    DemoHarness h;
+    h.FrameAt(0);
+    h.demo.state = SCENE_GREETINGS;  // as after the cross-fade
+    h.demo.pagesStart = 100000;
+    h.FrameAt(110000);  // mid page 1
+    EXPECT_EQ(rowsByNumber(h.log)[TAG_ROW], builtInGreeting().pages[0].tag);
+    h.demo.greeting = OWN;
+    h.FrameAt(110020);
+    std::map<int, std::string> rows = rowsByNumber(h.log);
+    EXPECT_EQ(rows[HEADER_ROW], "mira gets");
+    EXPECT_EQ(rows[TAG_ROW], "tom");
+    h.demo.greeting = builtInGreeting();
+    h.FrameAt(110040);
+    rows = rowsByNumber(h.log);
+    EXPECT_EQ(rows[HEADER_ROW], builtInGreeting().header[0]);
+    EXPECT_EQ(rows[TAG_ROW], builtInGreeting().pages[0].tag);
 }
 
 TEST(ShowGreetingFile, UsesAGoodFileAndLogsEachProblemOfABadOne) {
     TempDir dir;
     LogCapture log;
-    EXPECT_FALSE(loadShowGreeting(dir.File("greetings.txt").c_str()));
+    Greeting shown = builtInGreeting();
+    EXPECT_FALSE(loadShowGreeting(dir.File("greetings.txt").c_str(), shown));
     EXPECT_EQ(log.Text(), "") << "no file: nothing to say";
 
     const std::string bad = dir.Write("bad.txt", "[header]\nx\n[page a]\ncaf\xC3\xA9\n[bogus]\n");
-    EXPECT_FALSE(loadShowGreeting(bad.c_str()));
-    EXPECT_EQ(&showGreeting(), &builtInGreeting());
+    EXPECT_FALSE(loadShowGreeting(bad.c_str(), shown));
+    EXPECT_EQ(shown, builtInGreeting());
     const std::vector<std::string> messages = log.Messages();
     ASSERT_EQ(messages.size(), 3u) << log.Text();
     EXPECT_EQ(messages[0].rfind("Error: " + bad + " line 4, column 4: \xC3\xA9 (U+00E9", 0), 0u)
@@ -300,16 +308,15 @@ TEST(ShowGreetingFile, UsesAGoodFileAndLogsEachProblemOfABadOne) {
 
     log.Clear();
     const std::string good = dir.Write("good.txt", "[header]\nmira gets\n[page tom]\nhi\n");
-    EXPECT_TRUE(loadShowGreeting(good.c_str()));
-    EXPECT_EQ(showGreeting().header, std::vector<std::string>{"mira gets"});
+    EXPECT_TRUE(loadShowGreeting(good.c_str(), shown));
+    EXPECT_EQ(shown.header, std::vector<std::string>{"mira gets"});
     EXPECT_EQ(log.Text(), "Greeting from " + good + ": 1 pages \n");
-    useBuiltInGreeting();
 }
 
 TEST(GreetingStill, DrawsThePageFullyInOverTheFinalLogoAndLeavesTheDemoAsItWas) {
     DemoHarness h;
     h.FrameAt(1);
-    setShowGreeting(OWN);
+    h.demo.greeting = OWN;
     const Demo before = h.demo;
     for (const int page : {-3, 0, 1, 7}) {
         SCOPED_TRACE("page " + std::to_string(page));
@@ -333,7 +340,6 @@ TEST(GreetingStill, DrawsThePageFullyInOverTheFinalLogoAndLeavesTheDemoAsItWas) 
     EXPECT_EQ(h.demo.t, before.t);
     EXPECT_EQ(h.demo.text.pageTextMaterial.color.w, before.text.pageTextMaterial.color.w);
     EXPECT_EQ(h.demo.finalLogoMaterial.color.w, before.finalLogoMaterial.color.w);
-    useBuiltInGreeting();
 }
 
 TEST(TextFades, StepIsOneSeventeenThousandth) {

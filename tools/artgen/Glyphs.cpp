@@ -159,6 +159,28 @@ GlyphBitmap Font::Bitmap(char c, int pixelWidth, int pixelHeight) const {
     return g;
 }
 
+lettering::Glyphs letteringGlyphs(const Font& sans, const Font& serif) {
+    lettering::Glyphs glyphs;
+    const struct {
+        const Font& font;
+        float stroke;
+    } faces[lettering::FACE_COUNT] = {{sans, 0.0f},
+                                      {sans, lettering::SANS_RIM_EM},
+                                      {serif, 0.0f},
+                                      {serif, lettering::SERIF_RIM_EM}};
+    for (int f = 0; f < lettering::FACE_COUNT; ++f) {
+        for (int c = int(lettering::FIRST_CHAR); c <= int(lettering::LAST_CHAR); ++c) {
+            // Alone, with the pen at 0: the same points a text has at its
+            // pen (0 + x is x), and the advance as the text sums it.
+            lettering::Glyph g;
+            g.outline =
+                faces[f].font.Outline(std::string(1, char(c)), 0.0f, faces[f].stroke, &g.advance);
+            glyphs.faces[f].push_back(std::move(g));
+        }
+    }
+    return glyphs;
+}
+
 Shape placeText(const Shape& em, float x, float y, float size) {
     return transformed(em, size, 0, x, 0, -size, y);
 }

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/artgen/Raster.h"
+#include "demo/lettering/Lettering.h"
+#include "demo/lettering/Raster.h"
 
 namespace art {
 
@@ -43,6 +44,11 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl;
 };
+
+// The final picture's lettering from its two fonts: every character's
+// outline, plain and with its rim, exactly as Font::Outline gives it within
+// a text.
+lettering::Glyphs letteringGlyphs(const Font& sans, const Font& serif);
 
 // A shape from Font::outline placed on a canvas: scaled by `size` design
 // units per em, y flipped, baseline origin at (x, y).

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "demo/lettering/Raster.h"
 #include "tools/artgen/Glyphs.h"
 #include "tools/artgen/Meshes.h"
-#include "tools/artgen/Raster.h"
 
 namespace art {
 namespace {
@@ -62,6 +62,24 @@ Shape one(Contour c) {
     return Shape{std::move(c)};
 }
 
+// The canvas as a 24- or 32-bit picture. Fully transparent pixels take
+// `matte` as colour so that filtered edges blend towards it.
+tgaw::Picture toPicture(const Canvas& canvas, int bits, Rgba matte = {0, 0, 0, 0}) {
+    tgaw::Picture pic(canvas.Width(), canvas.Height(), bits);
+    for (int y = 0; y < canvas.Height(); ++y) {
+        for (int x = 0; x < canvas.Width(); ++x) {
+            Rgba c = canvas.Pixel(x, y);
+            uint8_t* p = pic.At(x, y);
+            if (bits == 32 && c.a <= 0.002f) c = {matte.r, matte.g, matte.b, 0.0f};
+            p[0] = channelByte(c.r);
+            p[1] = channelByte(c.g);
+            p[2] = channelByte(c.b);
+            if (bits == 32) p[3] = channelByte(c.a);
+        }
+    }
+    return pic;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -95,7 +113,7 @@ tgaw::Picture letterTexture() {
         col = mix(col, hex(0x8a4ad0), stripe * 0.5f * (1 - seam));
         return col;
     });
-    return c.ToPicture(24);
+    return toPicture(c, 24);
 }
 
 tgaw::Picture boingTexture() {
@@ -116,7 +134,7 @@ tgaw::Picture boingTexture() {
         col.r *= shade, col.g *= shade, col.b *= shade;
         return col;
     });
-    return c.ToPicture(24);
+    return toPicture(c, 24);
 }
 
 tgaw::Picture planeTexture() {
@@ -145,7 +163,7 @@ tgaw::Picture planeTexture() {
         col = mix(col, core, std::exp(-d * d / (0.008f * 0.008f)));
         return col;
     });
-    return c.ToPicture(24);
+    return toPicture(c, 24);
 }
 
 // ---------------------------------------------------------------------------
@@ -273,7 +291,7 @@ tgaw::Picture borderPicture() {
             c.Fill(one(ellipse(cx, cy, 1.6f, 1.6f)), hex(0xfff6d0));
         }
     }
-    return c.ToPicture(32, hex(0x12061e, 0));
+    return toPicture(c, 32, hex(0x12061e, 0));
 }
 
 tgaw::Picture arrowPicture() {
@@ -306,7 +324,7 @@ tgaw::Picture arrowPicture() {
     std::vector<Pt> shine(shaft.begin() + 2, shaft.end() - 6);
     for (Pt& p : shine) p = {p.x - 1.6f, p.y - 1.6f};
     c.Fill(one(thickLine(shine, 1.2f)), hex(0xffffff, 0.8f));
-    return c.ToPicture(32, hex(0x1a0630, 0));
+    return toPicture(c, 32, hex(0x1a0630, 0));
 }
 
 tgaw::Picture smallArrowPicture() {
@@ -316,13 +334,13 @@ tgaw::Picture smallArrowPicture() {
     c.Fill(one({{0.5f, 0.5f}, {26.5f, 0.5f}, {13.5f, 9.7f}}), hex(0x1a0630));
     const Mask m = c.Coverage(one({{3.2f, 1.8f}, {23.8f, 1.8f}, {13.5f, 8.2f}}));
     c.Paint(m, [](float, float y) { return mix(hex(0xfff070), hex(0xff4fb0), smooth(2, 8, y)); });
-    return c.ToPicture(32, hex(0x1a0630, 0));
+    return toPicture(c, 32, hex(0x1a0630, 0));
 }
 
 // ---------------------------------------------------------------------------
 // Final logo
 
-tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif) {
+FinalPicture finalLogoPicture(const Font& sans, const lettering::Glyphs& glyphs) {
     constexpr int N = 1024;
     constexpr float HORIZON = 300.0f;
     Canvas c(N, N, N / QUAD_W, N / QUAD_H);
@@ -473,35 +491,36 @@ tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif) {
         });
     }
 
-    // The birthday line for the one this is made for.
-    {
-        const float shear = -0.22f;
-        const Shape happy = sans.Outline("happy birthday", 0.01f, 0.0f, nullptr);
-        const Shape happyRim = sans.Outline("happy birthday", 0.01f, 0.06f, nullptr);
-        const float size = 30.0f, x = 352.0f, y = 76.0f;
-        const Shape h1 =
-            transformed(placeText(happyRim, x, y, size), 1, shear, -shear * y, 0, 1, 0);
-        const Shape h2 = transformed(placeText(happy, x, y, size), 1, shear, -shear * y, 0, 1, 0);
-        c.Glow(c.Coverage(h1), 8.0f, hex(0x40e8ff, 0.9f));
-        c.Fill(h1, hex(0x0a2a40));
-        c.Fill(h2, hex(0xc8fbff));
-
-        float nameEm = 0;
-        const Shape name = serif.Outline("vazurud!", 0.0f, 0.0f, &nameEm);
-        const Shape nameRim = serif.Outline("vazurud!", 0.0f, 0.05f, nullptr);
-        const float ns = 58.0f, nx = 612.0f - nameEm * ns, ny = 148.0f;
-        const Shape n1 =
-            transformed(placeText(nameRim, nx, ny, ns), 1, shear, -shear * ny, 0, 1, 0);
-        const Shape n2 = transformed(placeText(name, nx, ny, ns), 1, shear, -shear * ny, 0, 1, 0);
-        c.Glow(c.Coverage(n1), 12.0f, hex(0xff3fb0, 1.0f));
-        for (int k = 5; k >= 1; --k)
-            c.Fill(transformed(n1, 1, 0, k * 0.6f, 0, 1, k * 0.6f), hex(0x2a0630));
-        c.Fill(n1, hex(0x2a0630));
-        c.Paint(c.Coverage(n2), [ny, ns](float, float y) {
-            return mix(hex(0xffd6f0), hex(0xff3f9e), smooth(ny - ns * 0.55f, ny, y));
-        });
+    // The words, "happy birthday" and the name, as the lettering paints
+    // them; the show paints a greeting's own words the same way over the
+    // picture without them, which the patch gives back.
+    const lettering::PixelBox box = lettering::patchBox();
+    std::vector<Rgba> bare;
+    bare.reserve(size_t(N) * N);
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x) bare.push_back(c.Pixel(x, y));
+    lettering::paintWords(c, glyphs, lettering::builtInWords());
+    FinalPicture out;
+    out.picture = toPicture(c, 24);
+    out.wordsPatch = tgaw::Picture(box.Width(), box.Height(), 24);
+    for (int y = 0; y < N; ++y) {
+        for (int x = 0; x < N; ++x) {
+            const Rgba& b = bare[size_t(y) * N + x];
+            const uint8_t* p = out.picture.At(x, y);
+            const uint8_t without[3] = {channelByte(b.r), channelByte(b.g), channelByte(b.b)};
+            const bool inside = x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1;
+            if (!inside) {
+                if (p[0] != without[0] || p[1] != without[1] || p[2] != without[2]) {
+                    if (!out.spills) out.outside = {x, y};
+                    out.spills = true;
+                }
+                continue;
+            }
+            uint8_t* d = out.wordsPatch.At(x - box.x0, y - box.y0);
+            for (int k = 0; k < 3; ++k) d[k] = uint8_t(p[k] - without[k]);
+        }
     }
-    return c.ToPicture(24);
+    return out;
 }
 
 // The final picture's sunset in a rounded tile: the sky ramp, the striped sun
@@ -548,7 +567,7 @@ tgaw::Picture iconPicture(int size) {
     c.Paint(sun, [cy, r](float, float y) {
         return mix(hex(0xfff08a), hex(0xff2f86), smooth(cy - r, cy + r * 0.5f, y));
     });
-    return c.ToPicture(32);
+    return toPicture(c, 32);
 }
 
 }  // namespace art

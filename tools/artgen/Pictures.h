@@ -2,6 +2,7 @@
 // overlay border and arrows, and the full-screen final logo.
 #pragma once
 
+#include "demo/lettering/Lettering.h"
 #include "tools/writers/TgaWriter.h"
 
 namespace art {
@@ -28,8 +29,20 @@ tgaw::Picture borderPicture();
 tgaw::Picture arrowPicture();
 // 64 x 32, 32-bit: the small wedge pointing down at the author tag.
 tgaw::Picture smallArrowPicture();
-// 1024 x 1024, 24-bit: the final full-screen picture (drawn at 4:3).
-tgaw::Picture finalLogoPicture(const Font& sans, const Font& serif);
+// The final full-screen picture (1024 x 1024, 24-bit, drawn at 4:3) with
+// the built-in words, and its words patch: over lettering::patchBox(), what
+// the words add to each channel (modulo 256). `spills` tells that the words
+// changed a pixel outside that box (the first at `outside`), which a
+// greeting's own words could then not take away.
+struct FinalPicture {
+    tgaw::Picture picture;
+    tgaw::Picture wordsPatch;
+    bool spills = false;
+    struct {
+        int x = 0, y = 0;
+    } outside;
+};
+FinalPicture finalLogoPicture(const Font& sans, const lettering::Glyphs& glyphs);
 // size x size, 32-bit: the program's icon, the final picture's sunset in a
 // rounded tile with transparent corners.
 tgaw::Picture iconPicture(int size);

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "tools/artgen/Raster.h"
+#include "demo/lettering/Raster.h"
 
 namespace art {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "demo/Demo.h"
-#include "demo/GreetingText.h"
 #include "demo/SkipInvisible.h"
+#include "demo/greeting/GreetingText.h"
 #include "engine/Base.h"
 #include "engine/resources/Image.h"
 #include "platform/ScriptedClockPlatform.h"
@@ -130,8 +130,8 @@ private:
     uint64_t last_;
 };
 
-// Frame `last` of the demo as the renderer draws it, with the greeting shown.
-std::string drawFrame(uint64_t last) {
+// Frame `last` of the demo as the renderer draws it, showing `greeting`.
+std::string drawFrame(uint64_t last, const Greeting& greeting) {
     static LastFramePlatform* platform = nullptr;
     static uint64_t wanted = 0;
     wanted = last;
@@ -145,6 +145,7 @@ std::string drawFrame(uint64_t last) {
     baseStartup(W, H, false);
     std::string frame;
     Demo demo;
+    demo.greeting = greeting;
     if (!baseQuitRequested() && demoSetup(demo, [](const void*, int32_t, uint32_t) { return 0; })) {
         for (uint64_t k = 0; k <= last; ++k) {
             platform->now = frameTime(k);
@@ -185,14 +186,12 @@ TEST(GreetingCapture, FrameAtPageOneIsTheGreetingsAndTheCapturesPixelForPixel) {
     ASSERT_EQ(pictures.size(), frameBytes * (last + 1));
     const std::string captured = pictures.substr(frameBytes * last);
 
-    const std::string shown = drawFrame(last);
+    const std::string shown = drawFrame(last, builtInGreeting());
     ASSERT_EQ(shown.size(), frameBytes) << "no off-screen window here";
     Greeting own;
     std::vector<GreetingProblem> problems;
     ASSERT_TRUE(readGreeting(OWN_GREETING, own, problems));
-    setShowGreeting(own);
-    const std::string ownShown = drawFrame(last);
-    useBuiltInGreeting();
+    const std::string ownShown = drawFrame(last, own);
 
     EXPECT_TRUE(ownShown == captured) << "the capture's page 1 differs from the demo's";
     size_t differing = 0;

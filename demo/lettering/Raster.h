@@ -1,11 +1,12 @@
-// Raster: the drawing kit of the picture generators: polygon shapes, their
-// anti-aliased coverage, and a floating-point RGBA canvas to paint them on.
+// Raster: the drawing kit of the pictures: polygon shapes, their anti-aliased
+// coverage, and a floating-point RGBA canvas to paint them on. The art
+// generator paints every image with it; the show paints the final picture's
+// words with it when a greeting brings its own.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
-
-#include "tools/writers/TgaWriter.h"
 
 namespace art {
 
@@ -46,12 +47,17 @@ Mask intersect(Mask a, const Mask& b);
 // Coverage of `a` outside `b` (same size).
 Mask subtract(Mask a, const Mask& b);
 
+// A colour channel (0..1, clamped) as a byte, rounded to the nearest.
+uint8_t channelByte(float v);
+
 // RGBA canvas with straight alpha. Shapes are given in design units, mapped
 // to pixels by (x * scaleX, y * scaleY), so a picture can be drawn in its
-// display proportions and stored at power-of-two sizes.
+// display proportions and stored at power-of-two sizes. A canvas may hold
+// only a part of such a picture: the pixels from (originX, originY) on, so
+// that it paints them as the whole picture's canvas would.
 class Canvas {
 public:
-    Canvas(int width, int height, float scaleX, float scaleY);
+    Canvas(int width, int height, float scaleX, float scaleY, int originX = 0, int originY = 0);
 
     int Width() const { return w; }
     int Height() const { return h; }
@@ -67,15 +73,14 @@ public:
     // A soft glow: the mask blurred by `radius` design units painted below
     // what follows, in `color` with the given strength.
     void Glow(const Mask& mask, float radius, Rgba color);
+    // Pixel (x, y) of the canvas, counted from its own top-left corner.
     Rgba& Pixel(int x, int y) { return data[size_t(y) * w + x]; }
-
-    // The canvas as a 24- or 32-bit picture. Fully transparent pixels take
-    // `matte` as colour so that filtered edges blend towards it.
-    tgaw::Picture ToPicture(int bits, Rgba matte = {0, 0, 0, 0}) const;
+    const Rgba& Pixel(int x, int y) const { return data[size_t(y) * w + x]; }
 
 private:
     int w, h;
     float sx, sy;
+    int ox, oy;
     std::vector<Rgba> data;
 };
 

@@ -1,16 +1,16 @@
 // The greeting text's reader and checker: sections, comments and blank
 // lines, UTF-8 decoding, the glyph sheet's characters and the text area's
 // width, with every problem named at its line and column.
-#include "demo/GreetingText.h"
+#include "demo/greeting/GreetingText.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
-#include "demo/Greetings.h"
+#include "demo/greeting/CharacterNames.h"
+#include "demo/greeting/GreetingLayout.h"
 #include "files/RegularFile.h"
 
 // The built-in greeting's text, written into the build from greetings.txt.
@@ -18,258 +18,6 @@ extern const unsigned char GREETING_DEFAULT_BYTES[];
 extern const size_t GREETING_DEFAULT_SIZE;
 
 namespace {
-
-// Characters people often type that the glyph sheet lacks: their name in
-// words, and what to write in their place (empty: nothing close).
-struct CharacterName {
-    char32_t code;
-    const char* name;
-    const char* plain;
-};
-
-const CharacterName CHARACTER_NAMES[] = {
-    {0x00A0, "no-break space", " "},
-    {0x00A1, "inverted exclamation mark", ""},
-    {0x00A2, "cent sign", ""},
-    {0x00A3, "pound sign", ""},
-    {0x00A4, "currency sign", ""},
-    {0x00A5, "yen sign", ""},
-    {0x00A6, "broken bar", ""},
-    {0x00A7, "section sign", ""},
-    {0x00A8, "diaeresis", ""},
-    {0x00A9, "copyright sign", "(c)"},
-    {0x00AA, "feminine ordinal indicator", ""},
-    {0x00AB, "left-pointing double angle quotation mark", "\""},
-    {0x00AC, "not sign", ""},
-    {0x00AD, "soft hyphen", ""},
-    {0x00AE, "registered sign", "(r)"},
-    {0x00AF, "macron", ""},
-    {0x00B0, "degree sign", ""},
-    {0x00B1, "plus-minus sign", ""},
-    {0x00B2, "superscript two", "2"},
-    {0x00B3, "superscript three", "3"},
-    {0x00B4, "acute accent", "'"},
-    {0x00B5, "micro sign", ""},
-    {0x00B6, "pilcrow sign", ""},
-    {0x00B7, "middle dot", "."},
-    {0x00B8, "cedilla", ""},
-    {0x00B9, "superscript one", "1"},
-    {0x00BA, "masculine ordinal indicator", ""},
-    {0x00BB, "right-pointing double angle quotation mark", "\""},
-    {0x00BC, "vulgar fraction one quarter", "1/4"},
-    {0x00BD, "vulgar fraction one half", "1/2"},
-    {0x00BE, "vulgar fraction three quarters", "3/4"},
-    {0x00BF, "inverted question mark", ""},
-    {0x00C0, "capital A with grave accent", "A"},
-    {0x00C1, "capital A with acute accent", "A"},
-    {0x00C2, "capital A with circumflex", "A"},
-    {0x00C3, "capital A with tilde", "A"},
-    {0x00C4, "capital A with diaeresis", "A"},
-    {0x00C5, "capital A with ring above", "A"},
-    {0x00C6, "capital AE (letter)", "AE"},
-    {0x00C7, "capital C with cedilla", "C"},
-    {0x00C8, "capital E with grave accent", "E"},
-    {0x00C9, "capital E with acute accent", "E"},
-    {0x00CA, "capital E with circumflex", "E"},
-    {0x00CB, "capital E with diaeresis", "E"},
-    {0x00CC, "capital I with grave accent", "I"},
-    {0x00CD, "capital I with acute accent", "I"},
-    {0x00CE, "capital I with circumflex", "I"},
-    {0x00CF, "capital I with diaeresis", "I"},
-    {0x00D0, "capital ETH (letter)", "D"},
-    {0x00D1, "capital N with tilde", "N"},
-    {0x00D2, "capital O with grave accent", "O"},
-    {0x00D3, "capital O with acute accent", "O"},
-    {0x00D4, "capital O with circumflex", "O"},
-    {0x00D5, "capital O with tilde", "O"},
-    {0x00D6, "capital O with diaeresis", "O"},
-    {0x00D7, "multiplication sign", "x"},
-    {0x00D8, "capital O with stroke", "O"},
-    {0x00D9, "capital U with grave accent", "U"},
-    {0x00DA, "capital U with acute accent", "U"},
-    {0x00DB, "capital U with circumflex", "U"},
-    {0x00DC, "capital U with diaeresis", "U"},
-    {0x00DD, "capital Y with acute accent", "Y"},
-    {0x00DE, "capital THORN (letter)", ""},
-    {0x00DF, "sharp s (letter)", "ss"},
-    {0x00E0, "a with grave accent", "a"},
-    {0x00E1, "a with acute accent", "a"},
-    {0x00E2, "a with circumflex", "a"},
-    {0x00E3, "a with tilde", "a"},
-    {0x00E4, "a with diaeresis", "a"},
-    {0x00E5, "a with ring above", "a"},
-    {0x00E6, "ae (letter)", "ae"},
-    {0x00E7, "c with cedilla", "c"},
-    {0x00E8, "e with grave accent", "e"},
-    {0x00E9, "e with acute accent", "e"},
-    {0x00EA, "e with circumflex", "e"},
-    {0x00EB, "e with diaeresis", "e"},
-    {0x00EC, "i with grave accent", "i"},
-    {0x00ED, "i with acute accent", "i"},
-    {0x00EE, "i with circumflex", "i"},
-    {0x00EF, "i with diaeresis", "i"},
-    {0x00F0, "eth (letter)", "d"},
-    {0x00F1, "n with tilde", "n"},
-    {0x00F2, "o with grave accent", "o"},
-    {0x00F3, "o with acute accent", "o"},
-    {0x00F4, "o with circumflex", "o"},
-    {0x00F5, "o with tilde", "o"},
-    {0x00F6, "o with diaeresis", "o"},
-    {0x00F7, "division sign", ""},
-    {0x00F8, "o with stroke", "o"},
-    {0x00F9, "u with grave accent", "u"},
-    {0x00FA, "u with acute accent", "u"},
-    {0x00FB, "u with circumflex", "u"},
-    {0x00FC, "u with diaeresis", "u"},
-    {0x00FD, "y with acute accent", "y"},
-    {0x00FE, "thorn (letter)", ""},
-    {0x00FF, "y with diaeresis", "y"},
-    {0x0100, "capital A with macron", "A"},
-    {0x0101, "a with macron", "a"},
-    {0x0102, "capital A with breve", "A"},
-    {0x0103, "a with breve", "a"},
-    {0x0104, "capital A with ogonek", "A"},
-    {0x0105, "a with ogonek", "a"},
-    {0x0106, "capital C with acute accent", "C"},
-    {0x0107, "c with acute accent", "c"},
-    {0x0108, "capital C with circumflex", "C"},
-    {0x0109, "c with circumflex", "c"},
-    {0x010A, "capital C with dot above", "C"},
-    {0x010B, "c with dot above", "c"},
-    {0x010C, "capital C with caron", "C"},
-    {0x010D, "c with caron", "c"},
-    {0x010E, "capital D with caron", "D"},
-    {0x010F, "d with caron", "d"},
-    {0x0110, "capital D with stroke", "D"},
-    {0x0111, "d with stroke", "d"},
-    {0x0112, "capital E with macron", "E"},
-    {0x0113, "e with macron", "e"},
-    {0x0114, "capital E with breve", "E"},
-    {0x0115, "e with breve", "e"},
-    {0x0116, "capital E with dot above", "E"},
-    {0x0117, "e with dot above", "e"},
-    {0x0118, "capital E with ogonek", "E"},
-    {0x0119, "e with ogonek", "e"},
-    {0x011A, "capital E with caron", "E"},
-    {0x011B, "e with caron", "e"},
-    {0x011C, "capital G with circumflex", "G"},
-    {0x011D, "g with circumflex", "g"},
-    {0x011E, "capital G with breve", "G"},
-    {0x011F, "g with breve", "g"},
-    {0x0120, "capital G with dot above", "G"},
-    {0x0121, "g with dot above", "g"},
-    {0x0122, "capital G with cedilla", "G"},
-    {0x0123, "g with cedilla", "g"},
-    {0x0124, "capital H with circumflex", "H"},
-    {0x0125, "h with circumflex", "h"},
-    {0x0126, "capital H with stroke", ""},
-    {0x0127, "h with stroke", ""},
-    {0x0128, "capital I with tilde", "I"},
-    {0x0129, "i with tilde", "i"},
-    {0x012A, "capital I with macron", "I"},
-    {0x012B, "i with macron", "i"},
-    {0x012C, "capital I with breve", "I"},
-    {0x012D, "i with breve", "i"},
-    {0x012E, "capital I with ogonek", "I"},
-    {0x012F, "i with ogonek", "i"},
-    {0x0130, "capital I with dot above", "I"},
-    {0x0131, "dotless i (letter)", "i"},
-    {0x0132, "latin capital ligature ij", "IJ"},
-    {0x0133, "latin small ligature ij", "ij"},
-    {0x0134, "capital J with circumflex", "J"},
-    {0x0135, "j with circumflex", "j"},
-    {0x0136, "capital K with cedilla", "K"},
-    {0x0137, "k with cedilla", "k"},
-    {0x0138, "kra (letter)", ""},
-    {0x0139, "capital L with acute accent", "L"},
-    {0x013A, "l with acute accent", "l"},
-    {0x013B, "capital L with cedilla", "L"},
-    {0x013C, "l with cedilla", "l"},
-    {0x013D, "capital L with caron", "L"},
-    {0x013E, "l with caron", "l"},
-    {0x013F, "capital L with middle dot", "L"},
-    {0x0140, "l with middle dot", "l"},
-    {0x0141, "capital L with stroke", "L"},
-    {0x0142, "l with stroke", "l"},
-    {0x0143, "capital N with acute accent", "N"},
-    {0x0144, "n with acute accent", "n"},
-    {0x0145, "capital N with cedilla", "N"},
-    {0x0146, "n with cedilla", "n"},
-    {0x0147, "capital N with caron", "N"},
-    {0x0148, "n with caron", "n"},
-    {0x0149, "n preceded by apostrophe (letter)", "n"},
-    {0x014A, "capital ENG (letter)", ""},
-    {0x014B, "eng (letter)", ""},
-    {0x014C, "capital O with macron", "O"},
-    {0x014D, "o with macron", "o"},
-    {0x014E, "capital O with breve", "O"},
-    {0x014F, "o with breve", "o"},
-    {0x0150, "capital O with double acute accent", "O"},
-    {0x0151, "o with double acute accent", "o"},
-    {0x0152, "latin capital ligature oe", "OE"},
-    {0x0153, "latin small ligature oe", "oe"},
-    {0x0154, "capital R with acute accent", "R"},
-    {0x0155, "r with acute accent", "r"},
-    {0x0156, "capital R with cedilla", "R"},
-    {0x0157, "r with cedilla", "r"},
-    {0x0158, "capital R with caron", "R"},
-    {0x0159, "r with caron", "r"},
-    {0x015A, "capital S with acute accent", "S"},
-    {0x015B, "s with acute accent", "s"},
-    {0x015C, "capital S with circumflex", "S"},
-    {0x015D, "s with circumflex", "s"},
-    {0x015E, "capital S with cedilla", "S"},
-    {0x015F, "s with cedilla", "s"},
-    {0x0160, "capital S with caron", "S"},
-    {0x0161, "s with caron", "s"},
-    {0x0162, "capital T with cedilla", "T"},
-    {0x0163, "t with cedilla", "t"},
-    {0x0164, "capital T with caron", "T"},
-    {0x0165, "t with caron", "t"},
-    {0x0166, "capital T with stroke", ""},
-    {0x0167, "t with stroke", ""},
-    {0x0168, "capital U with tilde", "U"},
-    {0x0169, "u with tilde", "u"},
-    {0x016A, "capital U with macron", "U"},
-    {0x016B, "u with macron", "u"},
-    {0x016C, "capital U with breve", "U"},
-    {0x016D, "u with breve", "u"},
-    {0x016E, "capital U with ring above", "U"},
-    {0x016F, "u with ring above", "u"},
-    {0x0170, "capital U with double acute accent", "U"},
-    {0x0171, "u with double acute accent", "u"},
-    {0x0172, "capital U with ogonek", "U"},
-    {0x0173, "u with ogonek", "u"},
-    {0x0174, "capital W with circumflex", "W"},
-    {0x0175, "w with circumflex", "w"},
-    {0x0176, "capital Y with circumflex", "Y"},
-    {0x0177, "y with circumflex", "y"},
-    {0x0178, "capital Y with diaeresis", "Y"},
-    {0x0179, "capital Z with acute accent", "Z"},
-    {0x017A, "z with acute accent", "z"},
-    {0x017B, "capital Z with dot above", "Z"},
-    {0x017C, "z with dot above", "z"},
-    {0x017D, "capital Z with caron", "Z"},
-    {0x017E, "z with caron", "z"},
-    {0x017F, "long s (letter)", "s"},
-    {0x2010, "hyphen", "-"},
-    {0x2011, "non-breaking hyphen", "-"},
-    {0x2013, "en dash", "-"},
-    {0x2014, "em dash", "-"},
-    {0x2018, "left single quotation mark", "'"},
-    {0x2019, "right single quotation mark", "'"},
-    {0x201A, "single low-9 quotation mark", "'"},
-    {0x201C, "left double quotation mark", "\""},
-    {0x201D, "right double quotation mark", "\""},
-    {0x201E, "double low-9 quotation mark", "\""},
-    {0x2022, "bullet", "*"},
-    {0x2026, "horizontal ellipsis", "..."},
-    {0x2032, "prime", "'"},
-    {0x2033, "double prime", "\""},
-    {0x20AC, "euro sign", "EUR"},
-    {0x2122, "trade mark sign", "(tm)"},
-    {0x2212, "minus sign", "-"},
-};
 
 // Marks a byte that is not UTF-8 (already reported) in a decoded line.
 constexpr char32_t NOT_UTF8 = 0xFFFFFFFF;
@@ -317,10 +65,9 @@ std::string missingGlyph(char32_t c) {
     if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
         return "a control character (" + code + ") has no glyph in the show's font";
     }
-    const auto* known = std::find_if(std::begin(CHARACTER_NAMES), std::end(CHARACTER_NAMES),
-                                     [c](const CharacterName& n) { return n.code == c; });
+    const CharacterName* known = findCharacterName(c);
     std::string text;
-    if (known != std::end(CHARACTER_NAMES)) {
+    if (known != nullptr) {
         text = (c == 0xA0 ? std::string("a") : utf8(c)) + " (" + code + ", " + known->name + ")";
     } else if (showable(c)) {
         text = utf8(c) + " (" + code + ")";
@@ -328,7 +75,7 @@ std::string missingGlyph(char32_t c) {
         text = "an invisible or combining character (" + code + ")";
     }
     text += " has no glyph in the show's font";
-    if (known != std::end(CHARACTER_NAMES) && known->plain[0] != '\0') {
+    if (known != nullptr && known->plain[0] != '\0') {
         return text + "; write " + (c == 0xA0 ? "a plain space" : known->plain) + " instead";
     }
     return text + ", which has the plain ASCII letters, digits and punctuation";
@@ -471,11 +218,6 @@ struct Rows {
 };
 
 }  // namespace
-
-int greetingRowCapacity() {
-    // Glyph n (from 0) covers ROW_LEFT + GLYPH_ADVANCE n to GLYPH_SIZE past it.
-    return static_cast<int>((TEXT_AREA_RIGHT - ROW_LEFT - GLYPH_SIZE) / GLYPH_ADVANCE) + 1;
-}
 
 bool readGreeting(std::string_view text, Greeting& greeting,
                   std::vector<GreetingProblem>& problems) {
@@ -682,50 +424,6 @@ std::string greetingProblemLine(const std::string& file, const GreetingProblem& 
     if (problem.line == 0) return file + ": " + problem.message;
     return file + ":" + std::to_string(problem.line) + ":" + std::to_string(problem.column) + ": " +
            problem.message;
-}
-
-int greetingCheckMain(const char* path) {
-    Greeting greeting;
-    std::vector<GreetingProblem> problems;
-    if (!readGreetingFile(path, greeting, problems)) {
-        for (const GreetingProblem& problem : problems) {
-            std::fprintf(stderr, "%s\n", greetingProblemLine(path, problem).c_str());
-        }
-        return 1;
-    }
-    size_t lines = 0;
-    for (const GreetingPage& page : greeting.pages) lines += page.lines.size();
-    const std::string said = std::string(path) +
-                             ": a good greeting: " + std::to_string(greeting.header.size()) +
-                             " header rows, " + std::to_string(greeting.pages.size()) + " pages, " +
-                             std::to_string(lines) + " lines; one cycle of its pages takes " +
-                             std::to_string(greetingCycleMs(greeting) / 1000) + " s\n";
-    std::fputs(said.c_str(), stdout);
-    return 0;
-}
-
-std::string greetingProblemsJson(const std::vector<GreetingProblem>& problems) {
-    std::string json = "[";
-    for (const GreetingProblem& p : problems) {
-        if (json.size() > 1) json += ',';
-        json += "{\"line\":" + std::to_string(p.line) + ",\"column\":" + std::to_string(p.column) +
-                ",\"message\":\"";
-        for (const char ch : p.message) {
-            const auto c = static_cast<unsigned char>(ch);
-            if (c == '"' || c == '\\') {
-                json += '\\';
-                json += ch;
-            } else if (c < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                json += escaped;
-            } else {
-                json += ch;
-            }
-        }
-        json += "\"}";
-    }
-    return json + "]";
 }
 
 const std::string& greetingDefaultText() {

@@ -1,11 +1,12 @@
-// The greeting pages and their printer: the greeting shown, glyph quads from
-// the glyph sheet, the page cycle and the per-glyph text fades.
-#include "demo/Greetings.h"
+// The greeting pages and their printer: a greeting file taken for the show,
+// glyph quads from the glyph sheet, the page cycle and the per-glyph fades.
+#include "demo/greeting/Greetings.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "demo/Timer.h"
@@ -13,34 +14,14 @@
 #include "render/Renderer.h"
 
 // ---------------------------------------------------------------------------
-// The greeting shown
+// A greeting for the show
 // ---------------------------------------------------------------------------
-
-namespace {
-// The greeting that replaces the built-in one, when hasOwnGreeting.
-Greeting ownGreeting;
-bool hasOwnGreeting = false;
-}  // namespace
 
 int32_t greetingCycleMs(const Greeting& greeting) {
     return PAGE_MS * static_cast<int32_t>(greeting.pages.size()) + PAGE_PAUSE_MS;
 }
 
-const Greeting& showGreeting() {
-    return hasOwnGreeting ? ownGreeting : builtInGreeting();
-}
-
-void setShowGreeting(const Greeting& greeting) {
-    ownGreeting = greeting;
-    hasOwnGreeting = true;
-}
-
-void useBuiltInGreeting() {
-    ownGreeting = Greeting();
-    hasOwnGreeting = false;
-}
-
-bool loadShowGreeting(const char* path) {
+bool loadShowGreeting(const char* path, Greeting& shown) {
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return false;
     Greeting greeting;
@@ -57,8 +38,8 @@ bool loadShowGreeting(const char* path) {
         logMessage("Error: %s has problems; the show keeps its own greeting \n", path);
         return false;
     }
-    setShowGreeting(greeting);
-    logMessage("Greeting from %s: %d pages \n", path, static_cast<int>(greeting.pages.size()));
+    shown = std::move(greeting);
+    logMessage("Greeting from %s: %d pages \n", path, static_cast<int>(shown.pages.size()));
     return true;
 }
 
@@ -72,8 +53,6 @@ constexpr float GLYPH_BANDS = 12.0f;          // bands over the sheet's height
 constexpr float GLYPH_INSET = 1.0f / 128.0f;  // a glyph starts this far into its cell
 constexpr float GLYPH_WIDTH = 1.0f / 16.0f;
 constexpr float GLYPH_HEIGHT = 2.0f / 27.0f;
-constexpr int32_t ROW_ZERO_Y = 320;
-constexpr int32_t ROW_HEIGHT = 13;
 
 void setWhite(Material& material, float alpha) {
     material.color = Vec4(1.0f, 1.0f, 1.0f, alpha);
@@ -121,9 +100,8 @@ void printRow(GreetingState& g, int32_t row, const char* format, ...) {
 // Page cycle
 // ---------------------------------------------------------------------------
 
-void drawGreetings(GreetingState& g, int32_t t, int32_t& pagesStart) {
+void drawGreetings(GreetingState& g, const Greeting& greeting, int32_t t, int32_t& pagesStart) {
     Renderer& r = *g.renderer;
-    const Greeting& greeting = g.greeting != nullptr ? *g.greeting : showGreeting();
     // The header steps the fades with the flags the previous frame left.
     r.SetMaterial(&g.headerMaterial);
     for (size_t i = 0; i < greeting.header.size(); ++i)

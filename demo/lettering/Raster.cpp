@@ -1,5 +1,5 @@
 // Raster: scanline coverage of polygon shapes and source-over painting.
-#include "tools/artgen/Raster.h"
+#include "demo/lettering/Raster.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,8 +83,18 @@ Mask subtract(Mask a, const Mask& b) {
     return a;
 }
 
-Canvas::Canvas(int width, int height, float scaleX, float scaleY)
-    : w(width), h(height), sx(scaleX), sy(scaleY), data(size_t(width) * height, Rgba{0, 0, 0, 0}) {}
+uint8_t channelByte(float v) {
+    return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+Canvas::Canvas(int width, int height, float scaleX, float scaleY, int originX, int originY)
+    : w(width),
+      h(height),
+      sx(scaleX),
+      sy(scaleY),
+      ox(originX),
+      oy(originY),
+      data(size_t(width) * height, Rgba{0, 0, 0, 0}) {}
 
 namespace {
 
@@ -120,14 +130,16 @@ Mask Canvas::Coverage(const Shape& shape) const {
     for (const Contour& c : shape) {
         for (size_t i = 0; i < c.size(); ++i) {
             const Pt a = c[i], b = c[(i + 1) % c.size()];
-            const float ay = a.y * sy, by = b.y * sy;
-            minX = std::min(minX, a.x * sx), maxX = std::max(maxX, a.x * sx);
+            // (Subtracting an origin of 0 changes no bit.)
+            const float ax = a.x * sx - float(ox), bx = b.x * sx - float(ox);
+            const float ay = a.y * sy - float(oy), by = b.y * sy - float(oy);
+            minX = std::min(minX, ax), maxX = std::max(maxX, ax);
             minY = std::min(minY, ay), maxY = std::max(maxY, ay);
             if (ay == by) continue;
             if (ay < by)
-                edges.push_back({a.x * sx, ay, b.x * sx, by, 1});
+                edges.push_back({ax, ay, bx, by, 1});
             else
-                edges.push_back({b.x * sx, by, a.x * sx, ay, -1});
+                edges.push_back({bx, by, ax, ay, -1});
         }
     }
     if (edges.empty()) return m;
@@ -173,7 +185,7 @@ void Canvas::Paint(const Mask& mask, const std::function<Rgba(float, float)>& co
         for (int x = mask.x0; x < mask.x1; ++x) {
             const float c = mask.At(x, y);
             if (c <= 0.0f) continue;
-            Rgba s = color((float(x) + 0.5f) / sx, (float(y) + 0.5f) / sy);
+            Rgba s = color((float(x + ox) + 0.5f) / sx, (float(y + oy) + 0.5f) / sy);
             s.a *= c;
             Rgba& d = Pixel(x, y);
             const float outA = s.a + d.a * (1.0f - s.a);
@@ -192,7 +204,7 @@ void Canvas::Fill(const Shape& shape, Rgba color) {
 void Canvas::Background(const std::function<Rgba(float, float)>& color) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            Pixel(x, y) = color((float(x) + 0.5f) / sx, (float(y) + 0.5f) / sy);
+            Pixel(x, y) = color((float(x + ox) + 0.5f) / sx, (float(y + oy) + 0.5f) / sy);
 }
 
 void Canvas::Glow(const Mask& mask, float radius, Rgba color) {
@@ -222,23 +234,6 @@ void Canvas::Glow(const Mask& mask, float radius, Rgba color) {
     for (float& c : m.cov) c = std::min(1.0f, c * color.a);
     m.x0 = 0, m.y0 = 0, m.x1 = w, m.y1 = h;
     Paint(m, [color](float, float) { return Rgba{color.r, color.g, color.b, 1.0f}; });
-}
-
-tgaw::Picture Canvas::ToPicture(int bits, Rgba matte) const {
-    tgaw::Picture pic(w, h, bits);
-    auto byte = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            Rgba c = data[size_t(y) * w + x];
-            uint8_t* p = pic.At(x, y);
-            if (bits == 32 && c.a <= 0.002f) c = {matte.r, matte.g, matte.b, 0.0f};
-            p[0] = byte(c.r);
-            p[1] = byte(c.g);
-            p[2] = byte(c.b);
-            if (bits == 32) p[3] = byte(c.a);
-        }
-    }
-    return pic;
 }
 
 }  // namespace art

@@ -65,16 +65,6 @@ bool readGreetingFile(const char* path, Greeting& greeting, std::vector<Greeting
 // "FILE: message" when it has no place.
 std::string greetingProblemLine(const std::string& file, const GreetingProblem& problem);
 
-// `divizev --greetings FILE`: checks the file; 0 with a line on standard
-// output saying what it holds, or 1 with every problem on standard error.
-int greetingCheckMain(const char* path);
-
-// The problems as JSON: [{"line":3,"column":12,"message":"..."}, ...].
-std::string greetingProblemsJson(const std::vector<GreetingProblem>& problems);
-
-// The number of characters of a row that fit the text area.
-int greetingRowCapacity();
-
 // The greeting the show was made with, read from the text built into the
 // program (greetingDefaultText()).
 const Greeting& builtInGreeting();
