@@ -255,6 +255,7 @@ const takeMusic = () => {
     return;
   }
   music = {name, bytes};
+  showMusic();
 };
 
 // Gives the show the greeting of the link, else the page's block, else its
@@ -542,6 +543,7 @@ const open = () => {
   if (!show.ready() || current === null || editing()) return;
   if (input.value === '') input.value = current;
   said.textContent = '';
+  showMusic();
   editor.hidden = false;
   body.dataset.editing = '';
   placePreview();
@@ -707,6 +709,11 @@ for (const type of ['dragenter', 'dragover']) {
     event.preventDefault();
     area.classList.add('dropping');
   });
+}
+// A file dropped beside the editor would open in place of the page and lose
+// the text: only the editor takes drops while it is open.
+for (const type of ['dragover', 'drop']) {
+  window.addEventListener(type, (event) => { if (editing()) event.preventDefault(); });
 }
 editor.addEventListener('dragleave', () => area.classList.remove('dropping'));
 editor.addEventListener('drop', (event) => {
