@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 
+#include "demo/MusicPlayer.h"
 #include "demo/Timer.h"
 #include "demo/greeting/Greetings.h"
+#include "demo/lettering/PictureWords.h"
 #include "engine/Scene.h"
 
 class Image;
@@ -44,10 +46,6 @@ enum SceneState : int32_t {
     SCENE_GREETINGS = 5,  // greeting pages, without end
 };
 
-// How the demo starts and stops the music (xmPlay unless a test or the
-// capture replaces it).
-using MusicPlayer = std::function<int(const void* source, int32_t param, uint32_t flags)>;
-
 // Everything the demo holds for a run.
 struct Demo {
     Platform* platform = nullptr;
@@ -75,6 +73,9 @@ struct Demo {
     GreetingState text;  // renderer, glyph sheet, header/arrow/page materials, fade flags
     // The greeting the show draws, from the next frame on after a change.
     Greeting greeting = builtInGreeting();
+    // Keeps finalLogo saying the greeting's picture words (shared by the
+    // copies a still frame makes).
+    std::shared_ptr<PictureWords> pictureWords = std::make_shared<PictureWords>();
 
     int32_t state = SCENE_OVERHEAD;
     float sceneStart = 0.0f;  // ms

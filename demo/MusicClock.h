@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "demo/Demo.h"
+#include "demo/MusicPlayer.h"
 #include "platform/ForwardingPlatform.h"
 
 // How far the show may run past the last music position the output reported:
@@ -41,15 +41,15 @@ public:
 private:
     bool started_ = false;  // read at least once
     bool playing_ = false;
-    bool rebase_ = false;     // take offset_ up at the next read
-    uint64_t last_ = 0;       // last value returned
-    uint64_t offset_ = 0;     // added to the real clock while no music plays
-    uint64_t anchor_ = 0;     // clock value at which the music started
-    uint64_t heard_ = 0;      // frames heard since then, unwrapped
-    uint32_t lastCount_ = 0;  // the output's count at the last read
-    bool moving_ = false;     // the count has moved since the music started
-    uint64_t movedAt_ = 0;    // real clock when the count last moved
-    bool waiting_ = false;    // no read yet since the music started
+    bool rebase_ = false;        // take offset_ up at the next read
+    uint64_t last_ = 0;          // last value returned
+    uint64_t offset_ = 0;        // added to the real clock while no music plays
+    uint64_t anchor_ = 0;        // clock value at which the music started
+    uint64_t heard_ = 0;         // frames heard since then, unwrapped
+    uint32_t lastCount_ = 0;     // the output's count at the last read
+    bool moving_ = false;        // the count has moved since the music started
+    uint64_t movedAt_ = 0;       // real clock when the count last moved
+    bool waiting_ = false;       // no read yet since the music started
     uint64_t waitingSince_ = 0;  // real clock at the first read after the start
 };
 

@@ -1,10 +1,10 @@
 // The show's renderer chain, the same in every program.
 #include "demo/ShowRenderer.h"
 
-#include "demo/SkipInvisible.h"
 #include "engine/Log.h"
 #include "render/FrameCache.h"
 #include "render/Renderer.h"
+#include "render/SkipInvisible.h"
 #ifndef __EMSCRIPTEN__
 #include "render/gl/GLRenderer.h"
 #endif

@@ -5,6 +5,7 @@
 
 #include "demo/Demo.h"
 #include "engine/Base.h"
+#include "engine/resources/Image.h"
 #include "render/Renderer.h"
 
 namespace {
@@ -121,6 +122,13 @@ void composeFrame(Demo& demo) {
     // The overlay; what is not yet visible is drawn transparent.
     r.Begin2D();
     r.SetMaterial(&demo.finalLogoMaterial);
+    // The final picture says the greeting's words; when they change, its
+    // texture is made again from the new pixels.
+    if (demo.finalLogo != nullptr && demo.pictureWords != nullptr &&
+        demo.pictureWords->Put(*demo.finalLogo, demo.greeting.picture) &&
+        demo.finalLogo->textureId != 0) {
+        r.BindTexture(demo.finalLogo, -1);
+    }
     r.BindTexture(demo.finalLogo, 0);
     r.DrawQuad(FULL_SCREEN, WHOLE_TEXTURE_ORIGIN, WHOLE_TEXTURE_SIZE);
     r.BindTexture(nullptr, 0);
@@ -133,9 +141,13 @@ void composeFrame(Demo& demo) {
     r.BindTexture(nullptr, 0);
     r.SetMatrix(nullptr, 0);
 
+    // The big arrow points at the end of the first header row.
     r.SetMaterial(&demo.text.arrowMaterial);
     r.BindTexture(demo.arrow, 0);
-    r.DrawQuad(Vec4(200.0f, 50.0f, 100.0f, 100.0f), WHOLE_TEXTURE_ORIGIN, WHOLE_TEXTURE_SIZE);
+    const int firstRow =
+        demo.greeting.header.empty() ? 0 : static_cast<int>(demo.greeting.header.front().size());
+    r.DrawQuad(Vec4(bigArrowX(firstRow), BIG_ARROW_Y, BIG_ARROW_SIZE, BIG_ARROW_SIZE),
+               WHOLE_TEXTURE_ORIGIN, WHOLE_TEXTURE_SIZE);
     r.BindTexture(nullptr, 0);
     r.SetMatrix(nullptr, 0);
 

@@ -128,6 +128,8 @@ int main(int argc, char** argv) {
     // greetings.txt beside divizev.ini replaces the built-in pages.
     Greeting greeting = builtInGreeting();
     loadShowGreeting(GREETING_FILE, greeting);
+    // A greeting of one's own names its own words in the window's title.
+    setWindowTitle(greetingTitle(greeting));
     baseSetFactories(createMusicClockPlatform, createRenderer);
     return demoMain(playMusicOnClock(musicClock, xmPlay), 0, 0, greeting);
 }

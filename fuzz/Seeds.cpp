@@ -8,9 +8,9 @@
 #include <tuple>
 #include <vector>
 
+#include "files/OutputFile.h"
 #include "tests/support/OggFixture.h"
 #include "tools/writers/BmeshWriter.h"
-#include "tools/writers/FileOut.h"
 #include "tools/writers/TgaWriter.h"
 #include "tools/writers/XmWriter.h"
 

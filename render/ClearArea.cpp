@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/resources/Image.h"
-#include "render/gles2/Mipmaps.h"
+#include "render/Mipmaps.h"
 
 namespace {
 

@@ -25,12 +25,12 @@
 #include <string>
 
 #include "demo/Demo.h"
-#include "demo/SkipInvisible.h"
 #include "engine/Base.h"
 #include "platform/Platform.h"
 #include "platform/ScriptedClockPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "render/FrameCache.h"
+#include "render/SkipInvisible.h"
 #include "render/gl/GLRenderer.h"
 #include "render/gles2/Gles2Renderer.h"
 

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,9 +18,11 @@
 #include <vector>
 
 #include "demo/Demo.h"
+#include "demo/capture/CaptureArgs.h"
 #include "demo/capture/Encoder.h"
 #include "demo/capture/Files.h"
 #include "demo/capture/Progress.h"
+#include "demo/capture/ShowPlan.h"
 #include "demo/capture/Signals.h"
 #include "demo/capture/SoundTrack.h"
 #include "engine/Config.h"
@@ -42,23 +43,6 @@ constexpr size_t CAPTURE_PIXEL_BYTES = 4;
 constexpr int32_t AUDIO_LEAD_MS = 250;
 
 // ---- The run -----------------------------------------------------------------
-
-// The frame being drawn and the frame in which the music was started (-1
-// before), shared by the plan and the run through the demo's music hook.
-struct MusicCue {
-    uint64_t frame = 0;
-    int64_t startedAt = -1;
-
-    // Stands in for xmPlay: the music is not played but noted, since the
-    // sound track is rendered offline from the same moment.
-    MusicPlayer Hook() {
-        return [this](const void* source, int32_t, uint32_t) {
-            if (source == nullptr) return 0;
-            if (startedAt < 0) startedAt = static_cast<int64_t>(frame);
-            return 1;
-        };
-    }
-};
 
 // Everything one capture holds while the demo runs.
 struct Session {
@@ -175,49 +159,6 @@ int stoppedEarly() {
 }
 
 }  // namespace
-
-uint64_t captureFrameTime(uint64_t frame, int32_t fps) {
-    return frame * 1000u / static_cast<uint64_t>(fps);
-}
-
-uint64_t captureFrameSample(uint64_t frame, int32_t fps) {
-    const auto rate = static_cast<uint64_t>(fps);
-    return (frame * CAPTURE_AUDIO_RATE + rate / 2) / rate;
-}
-
-ShowPlan planShow(int32_t fps, double seconds, const Greeting& greeting,
-                  const std::atomic<int>* stop) {
-    // The timeline alone, on a clock nobody draws for: only its time is read.
-    ScriptedClockPlatform clock(nullptr, 0);
-    Demo demo;
-    demo.platform = &clock;
-    MusicCue music;
-    demo.playMusic = music.Hook();
-    demo.greeting = greeting;
-    demoResetScene(demo);
-
-    const uint64_t asked = static_cast<uint64_t>(std::llround(seconds * fps));
-    const uint64_t limit = static_cast<uint64_t>(CAPTURE_MAX_SECONDS * fps);
-    constexpr uint64_t STOP_CHECK_FRAMES = 4096;
-    ShowPlan plan;
-    for (uint64_t frame = 0; frame < limit; ++frame) {
-        const uint64_t t = captureFrameTime(frame, fps);
-        if (seconds > 0.0 && frame == asked) break;
-        // The whole show ends where its cycle of pages would begin again.
-        if (seconds <= 0.0 && demo.state == SCENE_GREETINGS &&
-            t >= static_cast<uint64_t>(demo.pagesStart) +
-                     static_cast<uint64_t>(greetingCycleMs(demo.greeting))) {
-            break;
-        }
-        if (stop != nullptr && frame % STOP_CHECK_FRAMES == 0 && stop->load() != 0) break;
-        clock.now = t;
-        music.frame = frame;
-        demoAdvance(demo);
-        plan.frames = frame + 1;
-    }
-    plan.musicFrame = music.startedAt;
-    return plan;
-}
 
 int captureMain(const std::vector<std::string>& args, PlatformFactory makePlatform,
                 RendererFactory makeRenderer) {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "tools/writers/FileOut.h"
+#include "files/OutputFile.h"
 
 TempFile::~TempFile() {
     if (fd >= 0) close(fd);

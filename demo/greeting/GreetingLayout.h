@@ -42,3 +42,20 @@ constexpr char32_t LAST_GLYPH = 126;
 constexpr int greetingRowCapacity() {
     return static_cast<int>((TEXT_AREA_RIGHT - ROW_LEFT - GLYPH_SIZE) / GLYPH_ADVANCE) + 1;
 }
+
+// ---- The big arrow ---------------------------------------------------------------
+
+// The big arrow is drawn BIG_ARROW_SIZE square from (x, BIG_ARROW_Y), its head
+// at the end of the first header row: beside the built-in row of
+// BIG_ARROW_ROW_LENGTH characters it stands at x = BIG_ARROW_X, and it moves by
+// a glyph's advance for every character more or less.
+constexpr float BIG_ARROW_X = 200.0f;
+constexpr float BIG_ARROW_Y = 50.0f;
+constexpr float BIG_ARROW_SIZE = 100.0f;
+constexpr int BIG_ARROW_ROW_LENGTH = 12;
+// How far right of its x the arrow's ink reaches (its shaft's dark edge).
+constexpr float BIG_ARROW_INK_RIGHT = 96.0f;
+
+constexpr float bigArrowX(int firstRowLength) {
+    return BIG_ARROW_X + GLYPH_ADVANCE * static_cast<float>(firstRowLength - BIG_ARROW_ROW_LENGTH);
+}

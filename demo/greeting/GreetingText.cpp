@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "demo/greeting/CharacterNames.h"
 #include "demo/greeting/GreetingLayout.h"
+#include "demo/lettering/Lettering.h"
 #include "files/RegularFile.h"
 
 // The built-in greeting's text, written into the build from greetings.txt.
@@ -59,11 +61,15 @@ bool showable(char32_t c) {
     return true;
 }
 
-std::string missingGlyph(char32_t c) {
+// Where a row's glyphs come from, as messages name it.
+constexpr const char* SHOW_FONT = "the show's font";
+constexpr const char* PICTURE_LETTERING = "the picture's lettering";
+
+std::string missingGlyph(char32_t c, const std::string& font) {
     const std::string code = codeName(c);
-    if (c == '\t') return "a tab (U+0009) has no glyph in the show's font; use spaces";
+    if (c == '\t') return "a tab (U+0009) has no glyph in " + font + "; use spaces";
     if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
-        return "a control character (" + code + ") has no glyph in the show's font";
+        return "a control character (" + code + ") has no glyph in " + font;
     }
     const CharacterName* known = findCharacterName(c);
     std::string text;
@@ -74,7 +80,7 @@ std::string missingGlyph(char32_t c) {
     } else {
         text = "an invisible or combining character (" + code + ")";
     }
-    text += " has no glyph in the show's font";
+    text += " has no glyph in " + font;
     if (known != nullptr && known->plain[0] != '\0') {
         return text + "; write " + (c == 0xA0 ? "a plain space" : known->plain) + " instead";
     }
@@ -171,7 +177,9 @@ public:
                 row += static_cast<char>(c);
                 continue;
             }
-            if (c != NOT_UTF8) Add(lineNumber, column + static_cast<int>(i), missingGlyph(c));
+            if (c != NOT_UTF8) {
+                Add(lineNumber, column + static_cast<int>(i), missingGlyph(c, SHOW_FONT));
+            }
             row += '?';
         }
         const int capacity = greetingRowCapacity();
@@ -183,6 +191,32 @@ public:
                     "holds " +
                     std::to_string(capacity) +
                     " characters; the characters from here on do not fit");
+        }
+        return row;
+    }
+
+    // A row of the final picture's words: every character must be one the
+    // picture's lettering draws, and the row at most lettering::MAX_ROW_CHARS
+    // long (longer rows would be set too small to read).
+    std::string PictureRow(int lineNumber, int column, const std::vector<char32_t>& chars) {
+        std::string row;
+        for (size_t i = 0; i < chars.size(); ++i) {
+            const char32_t c = chars[i];
+            if (c >= lettering::FIRST_CHAR && c <= lettering::LAST_CHAR) {
+                row += static_cast<char>(c);
+                continue;
+            }
+            if (c != NOT_UTF8) {
+                Add(lineNumber, column + static_cast<int>(i), missingGlyph(c, PICTURE_LETTERING));
+            }
+            row += '?';
+        }
+        const int length = static_cast<int>(chars.size());
+        if (length > lettering::MAX_ROW_CHARS) {
+            Add(lineNumber, column + lettering::MAX_ROW_CHARS,
+                "this row of the picture's words is " + std::to_string(length) +
+                    " characters long; a row holds " + std::to_string(lettering::MAX_ROW_CHARS) +
+                    " (longer ones would be set too small to read)");
         }
         return row;
     }
@@ -220,10 +254,54 @@ bool isSectionName(const std::string& name) {
 // last text row (kept as empty rows only when more text follows).
 struct Rows {
     std::vector<std::string> rows;
+    std::vector<int> lines;          // the line number of each row
     std::vector<int> pendingBlanks;  // line numbers
 };
 
 }  // namespace
+
+std::vector<int> headerCapacities(const std::vector<std::string>& picture) {
+    const lettering::Layout layout =
+        lettering::layoutWords(picture.empty() ? lettering::builtInWords() : picture);
+    // Keep this much clear between a row's last glyph and the words' ink.
+    constexpr float GAP = 2.0f;
+    std::vector<int> capacities;
+    for (int i = 0; i < GREETING_HEADER_ROWS; ++i) {
+        const float top = static_cast<float>(ROW_ZERO_Y + ROW_HEIGHT * (HEADER_ROW + i));
+        const float bottom = top + GLYPH_SIZE;
+        int capacity = greetingRowCapacity();
+        for (const lettering::RowPlace* words : {&layout.small, &layout.big}) {
+            if (!words->shown) continue;
+            const float room = words->left - GAP;
+            if (words->top < bottom && words->bottom > top) {
+                // Glyph n (from 0) ends at ROW_LEFT + GLYPH_ADVANCE n + GLYPH_SIZE.
+                const int fits =
+                    static_cast<int>(std::floor((room - ROW_LEFT - GLYPH_SIZE) / GLYPH_ADVANCE)) +
+                    1;
+                capacity = std::min(capacity, std::max(0, fits));
+            }
+            // The big arrow beside the first row: its ink reaches from
+            // BIG_ARROW_Y over its whole height.
+            if (i == 0 && words->top < BIG_ARROW_Y + BIG_ARROW_SIZE &&
+                words->bottom > BIG_ARROW_Y) {
+                const float roomForArrow = room - BIG_ARROW_INK_RIGHT - BIG_ARROW_X;
+                const int fits = BIG_ARROW_ROW_LENGTH +
+                                 static_cast<int>(std::floor(roomForArrow / GLYPH_ADVANCE));
+                capacity = std::min(capacity, std::max(0, fits));
+            }
+        }
+        capacities.push_back(capacity);
+    }
+    return capacities;
+}
+
+std::string greetingTitle(const Greeting& greeting) {
+    if (greeting.picture.empty() || greeting.picture == lettering::builtInWords())
+        return SHOW_TITLE;
+    std::string title = "divizev -";
+    for (const std::string& row : greeting.picture) title += " " + row;
+    return title;
+}
 
 bool readGreeting(std::string_view text, Greeting& greeting, std::vector<GreetingProblem>& problems,
                   GreetingOutline* outline) {
@@ -259,10 +337,12 @@ bool readGreeting(std::string_view text, Greeting& greeting, std::vector<Greetin
         text.remove_prefix(3);
     }
 
-    enum class Section { NONE, HEADER, PAGE, SKIPPED };
+    enum class Section { NONE, HEADER, PAGE, PICTURE, SKIPPED };
     Section section = Section::NONE;
     Greeting read;
     bool headerSeen = false;
+    bool pictureSeen = false;
+    std::vector<int> headerLines;  // the line each header row was read from
     int pagesSeen = 0;
     bool outsideNoted = false;   // text before the first section, named once
     bool overfullNoted = false;  // the current section's extra row, named once
@@ -270,8 +350,12 @@ bool readGreeting(std::string_view text, Greeting& greeting, std::vector<Greetin
 
     // Ends the section being read: its rows go to the header or its page.
     const auto closeSection = [&]() {
-        if (section == Section::HEADER) read.header = rows.rows;
+        if (section == Section::HEADER) {
+            read.header = rows.rows;
+            headerLines = rows.lines;
+        }
         if (section == Section::PAGE) read.pages.back().lines = rows.rows;
+        if (section == Section::PICTURE) read.picture = rows.rows;
         rows = Rows();
         overfullNoted = false;
     };
@@ -315,6 +399,16 @@ bool readGreeting(std::string_view text, Greeting& greeting, std::vector<Greetin
                     reader.Add(lineNumber, 1, "the [header] must come before the pages");
                 }
                 section = Section::HEADER;
+            } else if (name == "picture") {
+                if (pictureSeen) {
+                    reader.Add(
+                        lineNumber, 1,
+                        "a second [picture]: the final picture has one or two rows of words");
+                    section = Section::SKIPPED;
+                    continue;
+                }
+                pictureSeen = true;
+                section = Section::PICTURE;
             } else if (name.rfind("page", 0) == 0 && (name.size() == 4 || name[4] == ' ')) {
                 ++pagesSeen;
                 if (pagesSeen > GREETING_MAX_PAGES) {
@@ -344,8 +438,8 @@ bool readGreeting(std::string_view text, Greeting& greeting, std::vector<Greetin
                     shown += c >= FIRST_GLYPH && c <= LAST_GLYPH ? static_cast<char>(c) : '?';
                 reader.Add(lineNumber, 1,
                            "unknown section " + shown +
-                               ": a greeting has a [header] and pages, each [page TAG] (a line of "
-                               "text that starts with [ is written \\[)");
+                               ": a greeting has a [header], pages, each [page TAG], and may have "
+                               "a [picture] (a line of text that starts with [ is written \\[)");
                 section = Section::SKIPPED;
             }
             continue;
@@ -401,28 +495,35 @@ bool readGreeting(std::string_view text, Greeting& greeting, std::vector<Greetin
             column = 2;
         }
         const bool header = section == Section::HEADER;
-        const size_t limit = header ? GREETING_HEADER_ROWS : GREETING_MAX_LINES;
-        const std::string row = reader.Row(lineNumber, column, chars, header ? "row" : "line");
+        const bool picture = section == Section::PICTURE;
+        const size_t limit = header    ? GREETING_HEADER_ROWS
+                             : picture ? size_t(lettering::MAX_ROWS)
+                                       : GREETING_MAX_LINES;
+        const std::string row =
+            picture ? reader.PictureRow(lineNumber, column, chars)
+                    : reader.Row(lineNumber, column, chars, header ? "row" : "line");
+        const char* overfull = header    ? "the header has more than three rows"
+                               : picture ? "the [picture] has more than two rows of words"
+                                         : "this page has more than nine lines";
         // Blank lines between rows are kept as empty rows.
         for (int blank : rows.pendingBlanks) {
             if (rows.rows.size() < limit) {
                 rows.rows.emplace_back();
+                rows.lines.push_back(blank);
             } else if (!overfullNoted) {
                 overfullNoted = true;
                 reader.Add(blank, 1,
-                           header ? "the header has more than three rows (blank rows count)"
-                                  : "this page has more than nine lines (blank lines between them "
-                                    "count)");
+                           std::string(overfull) + (header ? " (blank rows count)"
+                                                           : " (blank lines between them count)"));
             }
         }
         rows.pendingBlanks.clear();
         if (rows.rows.size() < limit) {
             rows.rows.push_back(row);
+            rows.lines.push_back(lineNumber);
         } else if (!overfullNoted) {
             overfullNoted = true;
-            reader.Add(lineNumber, 1,
-                       header ? "the header has more than three rows"
-                              : "this page has more than nine lines");
+            reader.Add(lineNumber, 1, overfull);
         }
     }
     closeSection();
@@ -436,12 +537,26 @@ bool readGreeting(std::string_view text, Greeting& greeting, std::vector<Greetin
                    "there is no page: a greeting has one to nine pages, each [page TAG] "
                    "with up to nine lines");
     }
+    // The header's rows end before the picture's words begin.
+    const std::vector<int> capacities = headerCapacities(read.picture);
+    for (size_t i = 0; i < read.header.size() && i < capacities.size(); ++i) {
+        const int length = static_cast<int>(read.header[i].size());
+        if (length <= capacities[i]) continue;
+        // A row that already runs past the text area is named for that.
+        if (length > greetingRowCapacity() && capacities[i] >= greetingRowCapacity()) continue;
+        reader.Add(headerLines[i], capacities[i] + 1,
+                   "this header row is " + std::to_string(length) +
+                       " characters long and from here on runs into the picture's words " +
+                       (i == 0 ? "(or the big arrow that points at its end does); " : "; ") +
+                       "beside them it holds " + std::to_string(capacities[i]) +
+                       " characters (shorten it, or the words in [picture])");
+    }
     // In the order of the text; problems without a place come last.
     std::stable_sort(problems.begin(), problems.end(),
                      [](const GreetingProblem& a, const GreetingProblem& b) {
                          const int la = a.line == 0 ? INT32_MAX : a.line;
                          const int lb = b.line == 0 ? INT32_MAX : b.line;
-                         return la < lb;
+                         return la < lb || (la == lb && a.column < b.column);
                      });
     const bool good = reader.Count() == 0;
     reader.Finish();

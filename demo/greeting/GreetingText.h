@@ -8,6 +8,8 @@
 //   up to three rows
 //   [page TAG]
 //   up to nine lines, signed TAG (one to nine pages)
+//   [picture]
+//   one or two rows: the final picture's words
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,9 @@ struct GreetingPage {
 struct Greeting {
     std::vector<std::string> header;  // up to GREETING_HEADER_ROWS rows
     std::vector<GreetingPage> pages;  // 1 to GREETING_MAX_PAGES
+    // The final picture's words: one or two rows in the picture's lettering;
+    // none: its built-in words.
+    std::vector<std::string> picture;
 
     bool operator==(const Greeting&) const = default;
 };
@@ -72,6 +77,18 @@ bool readGreetingFile(const char* path, Greeting& greeting, std::vector<Greeting
 // A problem as programs list it: "FILE:LINE:COLUMN: message", or
 // "FILE: message" when it has no place.
 std::string greetingProblemLine(const std::string& file, const GreetingProblem& problem);
+
+// How many characters each header row holds beside the final picture's
+// words `picture` (none: the built-in ones) before it meets them; for the
+// first row, before the big arrow that points at its end meets them. One
+// figure per header row, none above greetingRowCapacity().
+std::vector<int> headerCapacities(const std::vector<std::string>& picture);
+
+// The title of the show's window (and page) while it shows `greeting`:
+// SHOW_TITLE with the built-in picture words, else "divizev - " and the
+// greeting's picture words.
+constexpr const char* SHOW_TITLE = "divizev - vazurud baguette";
+std::string greetingTitle(const Greeting& greeting);
 
 // The greeting the show was made with, read from the text built into the
 // program (greetingDefaultText()).

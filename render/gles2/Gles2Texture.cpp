@@ -11,8 +11,8 @@
 
 #include "engine/resources/Image.h"
 #include "render/FontLayout.h"
+#include "render/Mipmaps.h"
 #include "render/gles2/Gles2Renderer.h"
-#include "render/gles2/Mipmaps.h"
 
 namespace {
 

@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "demo/Demo.h"
-#include "demo/SkipInvisible.h"
 #include "engine/Base.h"
 #include "engine/resources/Image.h"
 #include "platform/Platform.h"
 #include "platform/ScriptedClockPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "render/FrameCache.h"
-#include "render/gl/GLRenderer.h"
 #include "render/Renderer.h"
+#include "render/SkipInvisible.h"
+#include "render/gl/GLRenderer.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "demo/Demo.h"
-#include "demo/SkipInvisible.h"
 #include "engine/Base.h"
 #include "engine/resources/Image.h"
 #include "platform/ScriptedClockPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "render/FrameCache.h"
+#include "render/SkipInvisible.h"
 #include "render/gl/GLRenderer.h"
 #include "render/gles2/Gles2Renderer.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "demo/PageJson.h"
+#include "demo/greeting/GreetingLayout.h"
 #include "demo/greeting/GreetingText.h"
 #include "tests/support/TempDir.h"
 
@@ -42,32 +43,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GoodCase{"one_page",
                  "[header]\nfor ann\n[page bob]\nhello ann\n",
-                 {{"for ann"}, {{"bob", {"hello ann"}}}}},
+                 {{"for ann"}, {{"bob", {"hello ann"}}}, {}}},
         GoodCase{"crlf_and_lone_cr",
                  "[header]\r\nfor ann\r\n\r\n[page bob]\rhello\r\n  ann\r\n",
-                 {{"for ann"}, {{"bob", {"hello", "  ann"}}}}},
-        GoodCase{
-            "utf8_mark_skipped", "\xEF\xBB\xBF[header]\nx\n[page]\ny\n", {{"x"}, {{"", {"y"}}}}},
+                 {{"for ann"}, {{"bob", {"hello", "  ann"}}}, {}}},
+        GoodCase{"utf8_mark_skipped",
+                 "\xEF\xBB\xBF[header]\nx\n[page]\ny\n",
+                 {{"x"}, {{"", {"y"}}}, {}}},
         // Blank lines inside a section are rows; at its start or end they
         // are dropped. Leading spaces stay, trailing ones go.
         GoodCase{"blank_lines_and_spaces",
                  "\n[header]\n\n  a\n\nb   \n\n\n[page  x y ]\n\n\none\n\n\ntwo\t \n\n",
-                 {{"  a", "", "b"}, {{"x y", {"one", "", "", "two"}}}}},
+                 {{"  a", "", "b"}, {{"x y", {"one", "", "", "two"}}}, {}}},
         GoodCase{"comments_and_escapes",
                  "# a comment\n[Header]\n# another\n\\# one\n[PAGE t]\n\\[laughs]\n #x\n",
-                 {{"# one"}, {{"t", {"[laughs]", " #x"}}}}},
+                 {{"# one"}, {{"t", {"[laughs]", " #x"}}}, {}}},
         // Brackets in text that name no section are text.
         GoodCase{"bracketed_text",
                  "[header]\nx\n[page a]\n  [laughs]\n[hugs] and more\n[pages] x\n",
-                 {{"x"}, {{"a", {"  [laughs]", "[hugs] and more", "[pages] x"}}}}},
-        GoodCase{"no_header_rows_and_no_lines", "[header]\n[page quiet]\n", {{}, {{"quiet", {}}}}},
+                 {{"x"}, {{"a", {"  [laughs]", "[hugs] and more", "[pages] x"}}}, {}}},
+        GoodCase{
+            "no_header_rows_and_no_lines", "[header]\n[page quiet]\n", {{}, {{"quiet", {}}}, {}}},
+        // Header rows end before the picture's words; page rows run across.
         GoodCase{"full_width_rows_and_nine_lines",
-                 "[header]\n" + FIFTY_THREE + "\n[page " + std::string(53, 't') + "]\n" +
-                     lines(9, "line "),
-                 {{FIFTY_THREE},
+                 "[header]\n" + std::string(14, 'h') + "\n" + std::string(23, 'h') + "\n[page " +
+                     std::string(53, 't') + "]\n" + lines(8, "line ") + FIFTY_THREE + "\n",
+                 {{std::string(14, 'h'), std::string(23, 'h')},
                   {{std::string(53, 't'),
                     {"line 1", "line 2", "line 3", "line 4", "line 5", "line 6", "line 7", "line 8",
-                     "line 9"}}}}},
+                     FIFTY_THREE}}},
+                  {}}},
         GoodCase{"nine_pages",
                  pages(9),
                  {{"to you"},
@@ -79,7 +84,19 @@ INSTANTIATE_TEST_SUITE_P(
                    {"p6", {"line"}},
                    {"p7", {"line"}},
                    {"p8", {"line"}},
-                   {"p9", {"line"}}}}}),
+                   {"p9", {"line"}}},
+                  {}}},
+        // The final picture's words: one or two rows, anywhere, once.
+        GoodCase{"picture_of_two_rows",
+                 "[picture]\nhappy birthday\n  mira!\n\n[header]\nx\n[page a]\ny\n",
+                 {{"x"}, {{"a", {"y"}}}, {"happy birthday", "  mira!"}}},
+        GoodCase{"picture_of_one_row_after_the_pages",
+                 "[header]\nx\n[page a]\ny\n[Picture]\n\nmira!\n\n",
+                 {{"x"}, {{"a", {"y"}}}, {"mira!"}}},
+        // Short words leave the header rows more room.
+        GoodCase{"long_header_beside_short_words",
+                 "[picture]\nmo\n[header]\n" + std::string(30, 'h') + "\n[page a]\ny\n",
+                 {{std::string(30, 'h')}, {{"a", {"y"}}}, {"mo"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(GoodText, ReadsAsWritten) {
@@ -89,6 +106,7 @@ TEST_P(GoodText, ReadsAsWritten) {
     EXPECT_TRUE(readGreeting(c.text, greeting, problems));
     EXPECT_EQ(greetingProblemsJson(problems), "[]");
     EXPECT_EQ(greeting.header, c.want.header);
+    EXPECT_EQ(greeting.picture, c.want.picture);
     ASSERT_EQ(greeting.pages.size(), c.want.pages.size());
     for (size_t k = 0; k < greeting.pages.size(); ++k) {
         EXPECT_EQ(greeting.pages[k].tag, c.want.pages[k].tag) << "page " << k + 1;
@@ -165,7 +183,34 @@ INSTANTIATE_TEST_SUITE_P(
                 {{3, 60, "tag is 60 characters"}}},
         BadCase{"header_row_too_wide",
                 "[header]\n" + std::string(70, 'h') + "\n[page a]\ny\n",
-                {{2, 54, "row is 70 characters"}}},
+                {{2, 15, "big arrow"}, {2, 54, "row is 70 characters"}}},
+        // Beside the built-in words ("vazurud!" from x 320) the first row
+        // holds 14 characters (the arrow at its end), the others 23.
+        BadCase{"header_rows_meet_the_pictures_words",
+                "[header]\nhappy birthday, mo\nsome more wishes for you\n" + std::string(23, 'h') +
+                    "\n[page a]\ny\n",
+                {{2, 15,
+                  "is 18 characters long and from here on runs into the picture's words "
+                  "(or the big arrow that points at its end does); beside them it holds 14"},
+                 {3, 24, "holds 23 characters (shorten it, or the words in [picture])"}}},
+        BadCase{"header_row_meets_long_words",
+                "[picture]\n" + std::string(30, 'W') + "\n[header]\nx\n" + std::string(23, 'h') +
+                    "\n[page a]\ny\n",
+                {{5, 22, "holds 21"}}},
+        BadCase{"picture_of_three_rows",
+                "[picture]\na\nb\nc\n[header]\nx\n[page a]\ny\n",
+                {{4, 1, "more than two rows"}}},
+        BadCase{"second_picture",
+                "[picture]\na\n[header]\nx\n[picture]\nb\n[page a]\ny\n",
+                {{5, 1, "a second [picture]"}}},
+        BadCase{"picture_character_without_glyph",
+                "[picture]\nren\xC3\xA9" "e\n[header]\nx\n[page a]\ny\n",
+                {{2, 4,
+                  "(U+00E9, e with acute accent) has no glyph in the picture's lettering; "
+                  "write e instead"}}},
+        BadCase{"picture_row_too_long",
+                "[picture]\n" + std::string(41, 'p') + "\n[header]\nx\n[page a]\ny\n",
+                {{2, 41, "41 characters long; a row holds 40"}}},
         BadCase{"ten_lines",
                 "[header]\nx\n[page a]\n" + lines(10, "l"),
                 {{13, 1, "more than nine lines"}}},
@@ -300,3 +345,37 @@ TEST(GreetingFile, ReadsAFileAndNamesOneItCannotRead) {
 }
 
 }  // namespace
+
+// ---- The header beside the picture's words, and the title ------------------------------
+
+TEST(GreetingHeader, RowsHoldWhatFitsBesideThePicturesWords) {
+    // The built-in words: "vazurud!" from x 320 beside all three rows, and
+    // the big arrow at the first row's end.
+    const std::vector<int> builtIn = {14, 23, 23};
+    EXPECT_EQ(headerCapacities({}), builtIn);
+    EXPECT_EQ(headerCapacities({"happy birthday", "vazurud!"}), builtIn);
+    EXPECT_GE(builtInGreeting().header[0].size(), 12u);
+    for (size_t i = 0; i < builtInGreeting().header.size(); ++i)
+        EXPECT_LE(int(builtInGreeting().header[i].size()), builtIn[i]) << i;
+    // Short words leave more room; long ones, set smaller from x 300 and
+    // beside the second row only, leave that row and the arrow less.
+    const std::vector<int> shortWords = headerCapacities({"mo"});
+    for (int i = 0; i < GREETING_HEADER_ROWS; ++i) {
+        EXPECT_GT(shortWords[size_t(i)], builtIn[size_t(i)]) << i;
+        EXPECT_LE(shortWords[size_t(i)], greetingRowCapacity()) << i;
+    }
+    const std::vector<int> longWords = {12, 21, greetingRowCapacity()};
+    EXPECT_EQ(headerCapacities({std::string(30, 'W')}), longWords);
+}
+
+TEST(GreetingTitle, NamesTheGreetingsOwnWords) {
+    EXPECT_STREQ(SHOW_TITLE, "divizev - vazurud baguette");
+    EXPECT_EQ(greetingTitle(builtInGreeting()), SHOW_TITLE);
+    Greeting own = builtInGreeting();
+    own.picture.clear();
+    EXPECT_EQ(greetingTitle(own), SHOW_TITLE);
+    own.picture = {"happy birthday", "mira!"};
+    EXPECT_EQ(greetingTitle(own), "divizev - happy birthday mira!");
+    own.picture = {"mira!"};
+    EXPECT_EQ(greetingTitle(own), "divizev - mira!");
+}

@@ -215,7 +215,8 @@ TEST_F(Greetings, HeaderStepsTheFadesWithLastFramesFlags) {
 // Two pages, a header of two rows, a blank row kept inside a page.
 const Greeting OWN = {{"mira gets", "wishes from"},
                       {{"tom", {"happy birthday, mira!", "", "  see you soon"}},
-                       {"ann & co", {"100% cake, 0% bugs", "[really]"}}}};
+                       {"ann & co", {"100% cake, 0% bugs", "[really]"}}},
+                      {}};
 
 // Each printed row by its row number (from the glyph quads' height), spelled
 // from the glyphs' texture origins and placed at the row's left edge.
@@ -286,6 +287,24 @@ TEST(ShowGreeting, TheDemosGreetingIsDrawnFromTheNextFrameOn) {
     rows = rowsByNumber(h.log);
     EXPECT_EQ(rows[HEADER_ROW], builtInGreeting().header[0]);
     EXPECT_EQ(rows[TAG_ROW], builtInGreeting().pages[0].tag);
+}
+
+TEST(BigArrow, PointsAtTheEndOfTheFirstHeaderRow) {
+    DemoHarness h;
+    const auto arrowX = [&h]() {
+        for (const Call& c : h.log.calls)
+            if (c.op == "DrawQuad" && c.vecs[0].z == 100.0f && c.vecs[0].w == 100.0f)
+                return c.vecs[0].x;
+        return -1.0f;
+    };
+    h.FrameAt(0);
+    EXPECT_EQ(arrowX(), 200.0f) << "beside the built-in row of 12 characters, where it stood";
+    h.demo.greeting = OWN;  // "mira gets": 3 characters fewer
+    h.FrameAt(20);
+    EXPECT_EQ(arrowX(), 200.0f - 3 * 10.5f);
+    h.demo.greeting.header = {"birthday wishes", "x"};
+    h.FrameAt(40);
+    EXPECT_EQ(arrowX(), 200.0f + 3 * 10.5f);
 }
 
 TEST(ShowGreetingFile, UsesAGoodFileAndLogsEachProblemOfABadOne) {

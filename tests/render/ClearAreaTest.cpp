@@ -13,7 +13,7 @@
 
 #include "engine/resources/Image.h"
 #include "render/ClearArea.h"
-#include "render/gles2/Mipmaps.h"
+#include "render/Mipmaps.h"
 
 namespace {
 

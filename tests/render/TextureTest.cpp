@@ -16,7 +16,7 @@
 #include <tuple>
 #include <vector>
 
-#include "render/gles2/Mipmaps.h"
+#include "render/Mipmaps.h"
 #include "tests/render/RendererFixture.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "demo/SkipInvisible.h"
 #include "engine/Scene.h"
 #include "engine/resources/Image.h"
 #include "engine/resources/Mesh.h"
 #include "render/FrameCache.h"
 #include "render/FramePicture.h"
+#include "render/SkipInvisible.h"
 #include "tests/support/RecordingRenderer.h"
 
 namespace {

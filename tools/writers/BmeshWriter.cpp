@@ -1,8 +1,9 @@
 // BmeshWriter: BMESH encoding of unindexed triangle lists.
 #include "tools/writers/BmeshWriter.h"
-#include "tools/writers/FileOut.h"
 
 #include <cstring>
+
+#include "files/OutputFile.h"
 
 namespace bmeshw {
 namespace {

@@ -2,7 +2,7 @@
 // image, where a side of 256 is stored as 0) followed by the images' bytes.
 #include "tools/writers/IcoWriter.h"
 
-#include "tools/writers/FileOut.h"
+#include "files/OutputFile.h"
 
 namespace icow {
 

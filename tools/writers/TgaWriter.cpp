@@ -1,7 +1,7 @@
 // TgaWriter: uncompressed 24/32-bit TGA encoding of in-memory pictures.
 #include "tools/writers/TgaWriter.h"
-#include "tools/writers/FileOut.h"
 
+#include "files/OutputFile.h"
 
 namespace tgaw {
 

@@ -3,9 +3,10 @@
 // delta-coded sample data; or in the older layout of versions 0x0102/0x0103,
 // with the instruments first and the sample data last.
 #include "tools/writers/XmWriter.h"
-#include "tools/writers/FileOut.h"
 
 #include <algorithm>
+
+#include "files/OutputFile.h"
 
 namespace xmw {
 

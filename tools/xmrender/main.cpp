@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "files/OutputFile.h"
 #include "files/RegularFile.h"
-#include "tools/writers/FileOut.h"
 #include "xmplayer/Offline.h"
 #include "xmplayer/XmPlayer.h"
 

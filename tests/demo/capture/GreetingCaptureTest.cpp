@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "demo/Demo.h"
-#include "demo/SkipInvisible.h"
 #include "demo/greeting/GreetingText.h"
 #include "engine/Base.h"
 #include "engine/resources/Image.h"
 #include "platform/ScriptedClockPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "render/Renderer.h"
+#include "render/SkipInvisible.h"
 #include "render/gl/GLRenderer.h"
 #include "tests/demo/capture/ProgramRun.h"
 #include "tests/support/TempDir.h"

@@ -1,6 +1,6 @@
 // The mipmap chain on the CPU, texel for texel what GLU makes for sides that
 // are powers of two, and GLU's box-filter scaling for the other sides.
-#include "render/gles2/Mipmaps.h"
+#include "render/Mipmaps.h"
 
 #include <algorithm>
 #include <cmath>

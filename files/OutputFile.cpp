@@ -1,6 +1,6 @@
 // Output files: a unique temporary name beside the target, renamed into place
 // when complete; streams written in place.
-#include "tools/writers/FileOut.h"
+#include "files/OutputFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

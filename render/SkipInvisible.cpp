@@ -1,6 +1,6 @@
 // The invisible-draw filter: tracks the alpha of the last material applied
 // and drops DrawMesh and DrawQuad while it is 0 or below.
-#include "demo/SkipInvisible.h"
+#include "render/SkipInvisible.h"
 
 #include "engine/Scene.h"
 #include "render/ForwardingRenderer.h"

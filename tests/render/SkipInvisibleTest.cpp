@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "demo/SkipInvisible.h"
 #include "engine/Scene.h"
+#include "render/SkipInvisible.h"
 #include "tests/support/RecordingRenderer.h"
 
 namespace {
