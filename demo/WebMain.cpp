@@ -17,6 +17,7 @@
 #include "demo/MusicClock.h"
 #include "demo/PageJson.h"
 #include "demo/ShowRenderer.h"
+#include "demo/greeting/GreetingLayout.h"
 #include "demo/greeting/GreetingText.h"
 #include "engine/Base.h"
 #include "platform/ScriptedClockPlatform.h"
@@ -42,9 +43,10 @@ EM_JS(void, pageShowState, (const char* state), {
 EM_JS(void, pageFirstFrame, (), {
     if (Module.onFirstFrame) Module.onFirstFrame();
 });
-// Tells the page the show time of the frame just drawn.
-EM_JS(void, pageFrame, (int showMs), {
-    if (Module.onFrame) Module.onFrame(showMs);
+// Tells the page the show time of the frame just drawn and the greeting page
+// it shows (from 0 in each cycle of the pages; -1 before the pages).
+EM_JS(void, pageFrame, (int showMs, int greetingPage), {
+    if (Module.onFrame) Module.onFrame(showMs, greetingPage);
 });
 // The page's fixed frame rate (?fixed=N), or 0 for the real clock.
 EM_JS(int, pageFixedFps, (), {
@@ -103,6 +105,13 @@ void endRun() {
     pageShowState("ended");
 }
 
+// The greeting page the frame at show time demo.t shows, from 0 in each
+// cycle of the pages; -1 before the pages.
+int greetingPageShown() {
+    if (demo.state != SCENE_GREETINGS) return -1;
+    return static_cast<int>(wrapDiff(demo.t, demo.pagesStart) / PAGE_MS);
+}
+
 void frame() {
     xmWebPump();
     if (baseQuitRequested()) {
@@ -110,7 +119,7 @@ void frame() {
         return;
     }
     demoFrame(demo);
-    pageFrame(demo.t);
+    pageFrame(demo.t, greetingPageShown());
     if (firstFrame) {
         firstFrame = false;
         pageFirstFrame();
@@ -182,12 +191,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE int divizevDeviceRestored() {
 
 // What the page needs to know of the show, as JSON, for the page's script to
 // take from here rather than write again: the music's cue, the canvas' pixel
-// budget, the greeting's and music's size limits in bytes, how far the show clock may run
-// past the music's last reported position, and how long a start waits for
-// the sound output before the show runs without it.
+// budget, the greeting's and music's size limits in bytes, the height of a greeting line
+// as a share of the picture's, how far the show clock may run past the
+// music's last reported position, and how long a start waits for the sound
+// output before the show runs without it.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* divizevPageFacts() {
+    // The renderer's overlay space, in which the greeting's rows are laid
+    // out, is 640 x 480 whatever the picture's size.
+    constexpr double OVERLAY_HEIGHT = 480.0;
     static const std::string json =
         "{\"musicCueMs\":" + std::to_string(MUSIC_CUE_MS) +
+        ",\"greetingLineShare\":" + std::to_string(ROW_HEIGHT / OVERLAY_HEIGHT) +
         ",\"pixelBudget\":" + std::to_string(WEB_PIXEL_BUDGET) +
         ",\"greetingMaxBytes\":" + std::to_string(GREETING_MAX_BYTES) +
         ",\"musicMaxBytes\":" + std::to_string(WEB_MUSIC_MAX_BYTES) +
@@ -215,8 +229,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* divizevGreetingRead(const char* byte
     Greeting greeting;
     std::vector<GreetingProblem> problems;
     GreetingOutline outline;
-    readGreeting(bytesOf(bytes, size), greeting, problems, &outline);
-    json = greetingReadJson(problems, outline, "");
+    const bool good = readGreeting(bytesOf(bytes, size), greeting, problems, &outline);
+    json = greetingReadJson(problems, outline, good ? greetingTitle(greeting) : "");
     return json.c_str();
 }
 

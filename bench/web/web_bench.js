@@ -13,7 +13,10 @@
 //     by default) with one core kept busy: showMs - 1000 - musicMs, from
 //     document.body.dataset.showMs and .musicMs where the page has them; else
 //     the page's clock since the start against the frames the output
-//     reports played (what the page's show clock follows today).
+//     reports played (what the page's show clock follows today); beside it
+//     the largest single step of the show clock from one frame to the next
+//     and the most it ever moved further than real time in one
+//     (dataset.largestStepMs and largestLeapMs), and the skips of the music.
 // Progress goes to stderr, the report to stdout. bench/web/run.sh runs it on
 // Xvfb with a PulseAudio null sink as the sound device.
 //
@@ -165,7 +168,8 @@ const drift = async (name, seconds) => {
         const rate = divizevAudio.context ? divizevAudio.context.sampleRate : 48000;
         return {now: performance.now(), playing: divizevTimes.playing, state: data.state,
                 showMs: data.showMs, musicMs: data.musicMs, gaps: Number(data.audioGaps || 0),
-                played: divizevAudio.playedFrames(), rate};
+                played: divizevAudio.playedFrames(), rate, step: data.largestStepMs,
+                leap: data.largestLeapMs, skips: data.musicSkips};
       });
       if (sample.state !== 'playing') throw new Error(`the show is ${sample.state}, not playing`);
       let value;
@@ -178,6 +182,9 @@ const drift = async (name, seconds) => {
       }
       const at = (Date.now() - began) / 1000;
       result.samples.push({at, drift: value, gaps: sample.gaps});
+      result.step = sample.step === undefined ? NaN : Number(sample.step);
+      result.leap = sample.leap === undefined ? NaN : Number(sample.leap);
+      result.skips = sample.skips === undefined ? NaN : Number(sample.skips);
       if (at >= nextReport) {
         progress(`  ${name} drift at ${at.toFixed(0)} s: ${value.toFixed(1)} ms`);
         nextReport += 30;
@@ -250,6 +257,10 @@ const main = async () => {
              `${ms(driftAt(d.samples, 120) - base)} at 2 min, ` +
              `${ms(driftAt(d.samples, DRIFT_SECONDS) - base)} at ${DRIFT_SECONDS} s; largest ` +
              `${worst.toFixed(1)} ms (goal within 16.7 ms); ${gaps} frames of silence filled in`);
+      report(`    show clock: largest single step ${Number.isNaN(d.step) ? '-' : d.step + ' ms'} ` +
+             `from one frame to the next, at most ${Number.isNaN(d.leap) ? '-' : d.leap + ' ms'} ` +
+             `further than real time in one; ${Number.isNaN(d.skips) ? '-' : d.skips} skip(s) ` +
+             'of the music');
     } catch (error) {
       report(`  drift run failed: ${error.message}`);
     }

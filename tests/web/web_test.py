@@ -262,7 +262,7 @@ class Starting(unittest.TestCase):
             ('shift', [lambda d: self.press(d, Keys.SHIFT)], True, True),
             ('escape', [lambda d: self.press(d, Keys.ESCAPE)], False, False),
             ('escape then click', [lambda d: self.press(d, Keys.ESCAPE), click], True, False),
-            ('f', [lambda d: self.press(d, 'f')], False, False),
+            ('f', [lambda d: self.press(d, 'f')], True, False),
         ]
         for rate in (44100, 48000):
             with browser.chromium(*SIZE, paced=True) as driver:
@@ -447,7 +447,9 @@ class Phone(unittest.TestCase):
             time.sleep(0.5)
             names = [b.get_attribute('textContent')
                      for b in controls.find_elements('tag name', 'button')]
-            self.assertEqual(names, ['Full screen', 'End the show'])
+            # Started upright, the show may have entered full screen.
+            full = driver.execute_script('return Boolean(document.fullscreenElement)')
+            self.assertEqual(names, ['Leave full screen' if full else 'Full screen', 'End the show'])
             self.assertTrue(driver.find_element('id', 'end').is_displayed())
             browser.tap_element(driver, 'end')
             browser.wait_for_state(driver, 'ended', timeout=10)

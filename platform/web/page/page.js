@@ -5,7 +5,7 @@
 // Its sound output feeds the replayer's segments to an AudioWorklet. The
 // program (emscripten's module) gets what it calls on the page as members of
 // its module object; the greeting editor takes the program from `whenProgram`.
-import {ShowClock, heardFrame} from './clock.js';
+import {HeardFrame, ShowClock, musicFrame} from './clock.js';
 
 const body = document.body;
 const canvas = document.getElementById('divizev');
@@ -135,45 +135,60 @@ const audio = {
   musicMs() {
     if (this.report === null || this.context === null) return -1;
     const context = this.context;
-    const frame = heardFrame(this.report, {
+    const heard = this.heardFrame.read({
       rate: context.sampleRate,
       currentTime: context.currentTime,
       stamp: context.getOutputTimestamp ? context.getOutputTimestamp() : null,
       nowMs: performance.now(),
       latencyS: (context.outputLatency || 0) + (context.baseLatency || 0),
-    }, this.handed, facts.clockLeadMs);
+    }, facts.clockLeadMs);
+    const frame = musicFrame(this.report, heard, this.handed);
     return frame < 0 ? -1 : frame * 1000 / this.rate;
   },
+  heardFrame: new HeardFrame(),
   // The output's latency in ms, as far as it says.
   latencyMs() {
     return (this.context.outputLatency || this.context.baseLatency || 0) * 1000;
   },
-  // Drops the music up to `ms` (it joined late).
+  // Drops the music up to `ms` (SKIP_CAUSE_LATE_START: it joined late).
   skipTo(ms) {
+    this.skips += 1;
+    body.dataset.musicSkips = String(this.skips);
     this.skipFrames = Math.round(ms * this.rate / 1000);
     if (this.node) this.node.port.postMessage({type: 'skip', to: this.skipFrames});
   },
   // True while a skip has not reached its frame.
   skipping() { return this.report !== null && this.report.played < this.skipFrames; },
   skipFrames: 0,
+  skips: 0,      // skips asked for in this run
   rate: 48000,   // the replayer's rate, as it opens the output
   open(rate) {
     if (!this.node) return false;
     this.rate = rate;
+    this.started = false;
     this.stream += 1;
     this.played = 0;
     this.handed = 0;
     this.report = null;
     this.skipFrames = 0;
+    this.heardFrame.reset();
     this.node.port.postMessage({type: 'open', stream: this.stream, rate});
     return true;
   },
   start() {
     this.node.port.postMessage({type: 'start'});
+    this.started = true;
     return true;
   },
+  started: false,  // the stream is playing (from start until close)
+  // Ends the stream: what the output still says of it is not heard any
+  // more (a new run must not take the last run's music for its own).
   close() {
+    this.started = false;
+    this.stream += 1;
     this.report = null;
+    this.played = 0;
+    this.skipFrames = 0;
     if (this.node) this.node.port.postMessage({type: 'stop'});
   },
   // One segment of 16-bit stereo frames, left then right.
@@ -216,18 +231,23 @@ if (recording) globalThis.divizevTakeRecording = takeRecording;
 // The program reads it as its millisecond counter (0 at the run's start).
 const clock = {
   show: null,
-  frameMusic: null,  // the music at the first read of the frame being drawn
+  frame: null,  // the first read of the frame being drawn: {music, value, at}
+  last: null,   // that of the frame drawn before
   restart() {
     this.show.restart(performance.now());
-    this.frameMusic = null;
+    this.frame = null;
+    this.last = null;
   },
   read() {
+    const now = performance.now();
     const ms = body.dataset.state === 'playing' ? audio.musicMs() : -1;
-    const music = ms < 0 ? null :
-      {ms, skipping: audio.skipping(), latencyMs: audio.latencyMs()};
-    const {value, skipTo} = this.show.read(performance.now(), music);
+    // A stream started on an output that runs: its music is heard, or will be.
+    const playing = body.dataset.state === 'playing' && audio.started && audio.running();
+    const music = !playing && ms < 0 ? null :
+      {ms, stream: audio.stream, skipping: audio.skipping(), latencyMs: audio.latencyMs()};
+    const {value, skipTo} = this.show.read(now, music);
     if (skipTo >= 0) audio.skipTo(skipTo);
-    if (this.frameMusic === null) this.frameMusic = ms;
+    if (this.frame === null) this.frame = {music: ms, value, at: now};
     return value;
   },
 };
@@ -238,8 +258,12 @@ let pendingStart = false;  // a gesture came while unpacking
 let starting = false;
 const portraitTouch = () =>
   matchMedia('(pointer: coarse)').matches && innerHeight > innerWidth;
+// What the viewer holds: a tablet's shorter side is 600 CSS pixels or more.
+const device = () => Math.min(screen.width, screen.height) >= 600 ? 'tablet' : 'phone';
 const showHint = () => {
-  document.getElementById('turn').hidden = !portraitTouch();
+  const turn = document.getElementById('turn');
+  turn.textContent = `Turn your ${device()} sideways for the whole picture.`;
+  turn.hidden = !portraitTouch();
 };
 
 // Says how the sound stands while the show plays.
@@ -260,8 +284,8 @@ const startShow = async () => {
   delete times.firstSound;
   // Both need the gesture that is running now.
   audio.create();
-  if (portraitTouch() && document.documentElement.requestFullscreen && !document.fullscreenElement) {
-    document.documentElement.requestFullscreen({navigationUI: 'hide'}).then(() => {
+  if (portraitTouch() && !fullscreenElement()) {
+    enterFullscreen().then(() => {
       if (screen.orientation && screen.orientation.lock) {
         return screen.orientation.lock('landscape');
       }
@@ -272,13 +296,13 @@ const startShow = async () => {
   again.hidden = true;
   say('Starting…');
   const sound = await Promise.race([audio.ready, wait(facts.soundWaitMs)]);
-  if (sound) {
+  if (sound && !audio.running()) {
+    let listener = null;
     await Promise.race([new Promise((resolve) => {
-      if (audio.running()) resolve(true);
-      audio.context.addEventListener('statechange', () => {
-        if (audio.running()) resolve(true);
-      });
+      listener = () => { if (audio.running()) resolve(true); };
+      audio.context.addEventListener('statechange', listener);
     }), wait(facts.soundWaitMs)]);
+    audio.context.removeEventListener('statechange', listener);
   }
   starting = false;
   if (!audio.node) {
@@ -290,20 +314,48 @@ const startShow = async () => {
     tell('');
   }
   say('Starting the show…');
+  // A new show: its clock, its figures and (in the program) its timeline,
+  // fades and music from zero.
   clock.restart();
+  hint.seen = false;
+  hint.done = false;
+  readHint.classList.remove('shown');
+  steps.largest = 0;
+  steps.leap = 0;
+  audio.skips = 0;
+  for (const name of ['musicSkips', 'largestStepMs', 'largestLeapMs']) body.dataset[name] = '0';
+  body.dataset.showMs = '0';
   canvas.focus();
   program._divizevStart(stopMs);
 };
 
+// Full screen, where the browser has it (older WebKit with its prefix).
+const root = document.documentElement;
+const fullscreenElement = () => document.fullscreenElement ?? document.webkitFullscreenElement;
+const canFullscreen = () => Boolean(root.requestFullscreen || root.webkitRequestFullscreen);
+const enterFullscreen = () => {
+  if (root.requestFullscreen) return root.requestFullscreen({navigationUI: 'hide'});
+  if (root.webkitRequestFullscreen) return Promise.resolve(root.webkitRequestFullscreen());
+  return Promise.reject(new Error('this browser has no full screen'));
+};
 const toggleFullscreen = () => {
-  if (document.fullscreenElement) {
-    document.exitFullscreen().catch((error) => console.warn('divizev: full screen stays: ' +
-                                                            error));
-  } else if (document.documentElement.requestFullscreen) {
-    document.documentElement.requestFullscreen().catch(
-        (error) => console.warn('divizev: no full screen: ' + error));
+  if (fullscreenElement()) {
+    const leave = document.exitFullscreen ? document.exitFullscreen() :
+                                            Promise.resolve(document.webkitExitFullscreen());
+    leave.catch((error) => console.warn('divizev: full screen stays: ' + error));
+  } else if (canFullscreen()) {
+    enterFullscreen().catch((error) => console.warn('divizev: no full screen: ' + error));
   }
 };
+// The control says what it will do.
+const fullscreenButton = document.getElementById('fullscreen');
+const labelFullscreen = () => {
+  fullscreenButton.textContent = fullscreenElement() ? 'Leave full screen' : 'Full screen';
+  fullscreenButton.hidden = !canFullscreen();
+};
+document.addEventListener('fullscreenchange', labelFullscreen);
+document.addEventListener('webkitfullscreenchange', labelFullscreen);
+labelFullscreen();
 // Events inside an element that takes its own input are left to it.
 const ownInput = (event) =>
   event.target instanceof Element && event.target.closest('[data-own-input]') !== null;
@@ -347,9 +399,11 @@ window.addEventListener('keydown', (event) => {
   if (ownInput(event)) return;
   const state = body.dataset.state;
   const key = event.key;
-  if (key === 'f' || key === 'F') {
-    if (!event.repeat && !event.ctrlKey && !event.metaKey && !event.altKey) toggleFullscreen();
-    return;
+  // F toggles full screen, at any time; on the start screen it starts the
+  // show too, as any key does.
+  if ((key === 'f' || key === 'F') && !event.repeat && !event.ctrlKey && !event.metaKey &&
+      !event.altKey) {
+    toggleFullscreen();
   }
   if (key !== 'Escape') gesture();
   if (state !== 'loading' && state !== 'ready') return;
@@ -388,7 +442,7 @@ const showControls = () => {
   clearTimeout(controlsTimer);
   controlsTimer = setTimeout(hideControls, CONTROLS_MS);
 };
-onActivate(document.getElementById('fullscreen'), (event) => {
+onActivate(fullscreenButton, (event) => {
   event.stopPropagation();
   toggleFullscreen();
   showControls();
@@ -437,6 +491,27 @@ window.addEventListener('resize', fitCanvas);
 if (window.ResizeObserver) new ResizeObserver(fitCanvas).observe(canvas);
 fitCanvas();
 
+// ---- The greeting on an upright phone ------------------------------------------------
+// A greeting line this many CSS pixels high or more reads at a glance.
+const READABLE_LINE_PX = 12;
+// Upright, the picture fills the phone's width and its lines can still be
+// smaller: on the first greeting page the page says how to see them larger,
+// below the picture, fading in and out with the page.
+const readHint = document.getElementById('read-hint');
+const hint = {seen: false, done: false};
+const followGreeting = (page) => {
+  if (page === 0 && !hint.done) {
+    hint.seen = true;
+    const line = canvas.getBoundingClientRect().height * facts.greetingLineShare;
+    const small = portraitTouch() && line < READABLE_LINE_PX;
+    if (small) readHint.textContent = `Turn your ${device()} sideways to read the greeting larger`;
+    readHint.classList.toggle('shown', small);
+  } else if (hint.seen && !hint.done) {
+    hint.done = true;
+    readHint.classList.remove('shown');
+  }
+};
+
 // ---- The drawing context's life ----------------------------------------------------
 let restoreTimer = 0;
 canvas.addEventListener('webglcontextlost', (event) => {
@@ -472,6 +547,7 @@ const onShowState = (state) => {
     }
   } else if (state === 'playing') {
     body.dataset.musicMs = '-1';
+    clock.last = null;
   } else if (state === 'ended') {
     hideControls();
     tell('');
@@ -490,10 +566,24 @@ const onFirstFrame = () => {
 };
 // The show time of the frame drawn and the music heard when its clock was
 // read.
-const onFrame = (showMs) => {
+// Also the largest step of the show clock from one frame to the next in this
+// run, and the most it ever moved further than the page's clock in one
+// (which the show clock keeps within a few frames, however slow the frames).
+const steps = {largest: 0, leap: 0};
+const onFrame = (showMs, greetingPage) => {
+  followGreeting(greetingPage);
+  const frame = clock.frame ?? {music: -1, value: showMs, at: performance.now()};
   body.dataset.showMs = String(showMs);
-  body.dataset.musicMs = String(Math.round(clock.frameMusic ?? -1));
-  clock.frameMusic = null;
+  body.dataset.musicMs = String(Math.round(frame.music));
+  if (clock.last !== null) {
+    const step = frame.value - clock.last.value;
+    steps.largest = Math.max(steps.largest, step);
+    steps.leap = Math.max(steps.leap, step - (frame.at - clock.last.at));
+    body.dataset.largestStepMs = String(Math.round(steps.largest));
+    body.dataset.largestLeapMs = String(Math.round(steps.leap));
+  }
+  clock.last = frame;
+  clock.frame = null;
 };
 
 // ---- Unpacking --------------------------------------------------------------
@@ -602,7 +692,7 @@ const unpack = async () => {
     onRuntimeInitialized: () => {
       program = made;
       facts = JSON.parse(made.UTF8ToString(made._divizevPageFacts()));
-      clock.show = new ShowClock(facts.musicCueMs);
+      clock.show = new ShowClock(facts.musicCueMs, facts.soundWaitMs);
       clock.restart();
       if (hooks) globalThis.Module = made;
       fitCanvas();
