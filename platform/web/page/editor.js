@@ -341,7 +341,8 @@ const editor = element('section', {
   element('h2', {id: 'greeting-title', text: 'Make your own greeting'}),
   element('p', {id: 'greeting-help', class: 'hint', text:
       '[header]: up to three rows; [page TAG]: a page signed TAG, up to nine lines; ' +
-      'one to nine pages. Lines starting with # are comments (shaded, # in the margin). ' +
+      'one to nine pages; [picture]: the final picture\'s words, one or two rows (or ' +
+      'its own). Lines starting with # are comments (shaded, # in the margin). ' +
       'The picture shows the page the caret is in. Escape closes.'}),
   element('label', {for: 'greeting-input', text: 'Your greeting'}),
   area,
