@@ -546,6 +546,10 @@ const open = () => {
   said.textContent = '';
   showMusic();
   editor.hidden = false;
+  if (offered !== null) {
+    tell('');
+    sayOffer();
+  }
   body.dataset.editing = '';
   placePreview();
   input.focus();
@@ -575,6 +579,7 @@ const close = () => {
   }
   tell(read.problems.length === 0 ? '' : 'Your greeting has problems: the show plays the last ' +
        'good text. "make your own" shows them.');
+  sayOffer();
   if (makeOwn.isConnected) makeOwn.focus();
 };
 
@@ -785,7 +790,27 @@ whenProgram.then((loaded) => {
 // A new greeting in the address: taken at once, unless the person has typed
 // a text of their own, which stays (in the editor and in the show) until
 // they choose to take the link's.
+// A link's greeting offered while the person's own text stays, or null;
+// said in the editor while it is open, else in the page's note.
+let offered = null;
+const sayOffer = () => {
+  if (offered === null) return;
+  const take = element('button', {type: 'button', text: 'take the link\'s greeting'});
+  take.addEventListener('click', () => {
+    tell('');
+    said.textContent = '';
+    takeLink(offered);
+  });
+  const message = 'The address now holds another greeting; your own text stays as it is. ';
+  if (editing()) {
+    saidBad(message);
+    said.appendChild(take);
+  } else {
+    tell(message, take);
+  }
+};
 const takeLink = (found) => {
+  offered = null;
   link = found;
   takeGreeting();
   input.value = editing() ? current : '';
@@ -810,19 +835,8 @@ window.addEventListener('hashchange', () => {
       tell(refused + ' Your own text stays as it is.');
       return;
     }
-    const take = element('button', {type: 'button', text: 'take the link\'s greeting'});
-    take.addEventListener('click', () => {
-      tell('');
-      said.textContent = '';
-      takeLink(found);
-    });
-    const message = 'The address now holds another greeting; your own text stays as it is.';
-    if (editing()) {
-      saidBad(message + ' ');
-      said.appendChild(take);
-    } else {
-      tell(message + ' ', take);
-    }
+    offered = found;
+    sayOffer();
   });
 });
 body.appendChild(shown);
