@@ -250,6 +250,15 @@ bool isSectionName(const std::string& name) {
            (name.rfind("page", 0) == 0 && (name.size() == 4 || name[4] == ' '));
 }
 
+// Whether `name` is a section's name or the start of one being typed.
+bool isSectionStart(const std::string& name) {
+    if (isSectionName(name)) return true;
+    for (const char* section : {"header", "page", "picture", "music"}) {
+        if (!name.empty() && std::string_view(section).substr(0, name.size()) == name) return true;
+    }
+    return false;
+}
+
 // The rows of the section being read, with the blank lines seen since its
 // last text row (kept as empty rows only when more text follows).
 struct Rows {
@@ -445,8 +454,8 @@ bool readGreeting(std::string_view text, Greeting& greeting, std::vector<Greetin
             continue;
         }
 
-        // A section header that is not one: spaces before it, or a comment or
-        // text after it. Taken as a text row it would be drawn.
+        // A section header that is not one: spaces before it, a comment or
+        // text after it, or no end. Taken as a text row it would be drawn.
         const size_t start = static_cast<size_t>(
             std::find_if(chars.begin(), chars.end(), [](char32_t c) { return c != ' '; }) -
             chars.begin());
@@ -474,6 +483,14 @@ bool readGreeting(std::string_view text, Greeting& greeting, std::vector<Greetin
                                      ": a section header is a line of its own (a line of text "
                                      "that starts with [ is written \\[)");
             }
+            continue;
+        }
+        // A section header being typed: [page th, [head.
+        if (chars[start] == '[' && close == chars.end() &&
+            isSectionStart(lowerAscii(chars, start + 1, chars.size()))) {
+            reader.Add(lineNumber, static_cast<int>(chars.size()) + 1,
+                       "a section header without its closing ] (a line of text that starts with "
+                       "[ is written \\[)");
             continue;
         }
 

@@ -153,6 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"comment_after_section_header",
                 "[header]\nx\n[page a]\ny\n[page ines] # last one\nz\n",
                 {{5, 13, "a comment after the section header [page ines]"}}},
+        BadCase{
+            "section_header_being_typed",
+            "[header]\nx\n[page a]\ny\n[Page th\n[pic\n[hugs\n",
+            {{5, 9, "a section header without its closing ]"}, {6, 5, "without its closing ]"}}},
         BadCase{"text_after_section_header",
                 "[header] for ann\nx\n[page a]\ny\n",
                 {{1, 10, "text after the section header [header]"},
@@ -204,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "[picture]\na\n[header]\nx\n[picture]\nb\n[page a]\ny\n",
                 {{5, 1, "a second [picture]"}}},
         BadCase{"picture_character_without_glyph",
-                "[picture]\nren\xC3\xA9" "e\n[header]\nx\n[page a]\ny\n",
+                "[picture]\nren\xC3\xA9"
+                "e\n[header]\nx\n[page a]\ny\n",
                 {{2, 4,
                   "(U+00E9, e with acute accent) has no glyph in the picture's lettering; "
                   "write e instead"}}},

@@ -161,7 +161,7 @@ style.textContent = `
   #greeting-editor .area { flex: 1 1 auto; min-height: 7em; display: flex; border: 1px solid #555;
                            background: #000; }
   #greeting-editor .area.dropping { border-color: #fc6; }
-  #greeting-gutter { margin: 0; padding: 0.4em 0.3em; min-width: 3.5em; text-align: right;
+  #greeting-gutter { margin: 0; padding: 0.4em 0.4em; min-width: 4.2em; text-align: right;
                      overflow: hidden; color: #666; user-select: none;
                      font: 14px/1.4 ui-monospace, monospace; white-space: pre; }
   #greeting-gutter .bad { color: #f66; font-weight: bold; }
