@@ -4,6 +4,7 @@ it: a change of the address while they type keeps their text; what a link
 holds is checked as the native check does (a NUL named), and a link of a
 hundred thousand lines leaves the editor usable; the preview and the caret
 follow the show's own reader ([Page] in any case, columns past an emoji);
+the page's title and start screen name the greeting's picture words;
 comments are shown as comments; a packed link (served page) gives the same
 greeting as a plain one, a page from disk says a link needs a web server,
 and "share" hands over the saved page; music of one's own is taken or
@@ -189,6 +190,15 @@ class Editor(unittest.TestCase):
             shown = browser.screenshot_png(driver)
             self.assertEqual(shown, self.still(driver, 1), '[Page ann] is not previewed as page 2')
             self.assertNotEqual(shown, self.still(driver, 0))
+            # The page's title and its start screen name the greeting's
+            # picture words, and the built-in ones once it has none.
+            self.assertEqual(driver.title, 'divizev - vazurud baguette')
+            self.type_text(driver, area, '[picture]\nhappy birthday\nmira!\n' + MINE)
+            self.assertEqual(driver.title, 'divizev - happy birthday mira!')
+            self.assertEqual(self.text_of(driver, 'show-name'), 'happy birthday mira!')
+            self.type_text(driver, area, MINE)
+            self.assertEqual(driver.title, 'divizev - vazurud baguette')
+            self.assertEqual(self.text_of(driver, 'show-name'), 'vazurud baguette')
             # Comments are marked as comments.
             comments = driver.execute_script(
                 "return [...document.querySelectorAll('#greeting-gutter .comment')]"
