@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,7 +23,12 @@
 #include "platform/ScriptedClockPlatform.h"
 #include "platform/web/WebPlatform.h"
 #include "render/Renderer.h"
+#include "xmplayer/Offline.h"
 #include "xmplayer/XmPlayer.h"
+
+// The largest module of one's own the page takes: a saved page carries it as
+// base64, a third larger again.
+constexpr size_t WEB_MUSIC_MAX_BYTES = size_t{4} << 20;
 
 // Tops the music up (xmplayer/OutputWeb.cpp); the page also calls it.
 extern "C" void xmWebPump();
@@ -185,7 +191,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int divizevDeviceRestored() {
 
 // What the page needs to know of the show, as JSON, for the page's script to
 // take from here rather than write again: the music's cue, the canvas' pixel
-// budget, the greeting's size limit in bytes, the height of a greeting line
+// budget, the greeting's and music's size limits in bytes, the height of a greeting line
 // as a share of the picture's, how far the show clock may run past the
 // music's last reported position, and how long a start waits for the sound
 // output before the show runs without it.
@@ -198,6 +204,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* divizevPageFacts() {
         ",\"greetingLineShare\":" + std::to_string(ROW_HEIGHT / OVERLAY_HEIGHT) +
         ",\"pixelBudget\":" + std::to_string(WEB_PIXEL_BUDGET) +
         ",\"greetingMaxBytes\":" + std::to_string(GREETING_MAX_BYTES) +
+        ",\"musicMaxBytes\":" + std::to_string(WEB_MUSIC_MAX_BYTES) +
         ",\"clockLeadMs\":" + std::to_string(MUSIC_CLOCK_LEAD_MS) +
         ",\"soundWaitMs\":" + std::to_string(MUSIC_CLOCK_START_GRACE_MS) + "}";
     return json.c_str();
@@ -205,38 +212,109 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* divizevPageFacts() {
 
 // ---- The greeting editor's way into the show ------------------------------------
 
-// The problems of a greeting text as JSON ([] when it is good). The string
-// lives until the next call.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* divizevGreetingCheck(const char* utf8Text) {
+// The editor hands texts over as UTF-8 bytes with their length, so a NUL in
+// a text is read (and named) as the native programs read it.
+namespace {
+std::string_view bytesOf(const char* bytes, int size) {
+    return bytes != nullptr && size > 0 ? std::string_view(bytes, static_cast<size_t>(size))
+                                        : std::string_view();
+}
+}  // namespace
+
+// What the reader makes of a greeting text, as JSON: its problems ([] when
+// it is good), the lines its pages start on, its comment lines and the
+// page's title while it shows it. The string lives until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* divizevGreetingRead(const char* bytes, int size) {
     static std::string json;
     Greeting greeting;
     std::vector<GreetingProblem> problems;
-    readGreeting(utf8Text != nullptr ? utf8Text : "", greeting, problems);
-    json = greetingProblemsJson(problems);
+    GreetingOutline outline;
+    const bool good = readGreeting(bytesOf(bytes, size), greeting, problems, &outline);
+    json = greetingReadJson(problems, outline, good ? greetingTitle(greeting) : "");
     return json.c_str();
 }
 
 // Makes the text the show's greeting from the next frame on; an empty text
 // brings back the built-in one. 0, and the greeting shown unchanged, when the
 // text has problems.
-extern "C" EMSCRIPTEN_KEEPALIVE int divizevGreetingUse(const char* utf8Text) {
-    if (utf8Text == nullptr || utf8Text[0] == '\0') {
+extern "C" EMSCRIPTEN_KEEPALIVE int divizevGreetingUse(const char* bytes, int size) {
+    if (size <= 0) {
         demo.greeting = builtInGreeting();
         return 1;
     }
     Greeting greeting;
     std::vector<GreetingProblem> problems;
-    if (!readGreeting(utf8Text, greeting, problems)) return 0;
+    if (!readGreeting(bytesOf(bytes, size), greeting, problems)) return 0;
     demo.greeting = std::move(greeting);
     return 1;
 }
 
 // Draws page `page` (from 0, clamped) of the show's greeting as a still
 // frame, fully faded in over the final logo, for the editor's preview while
-// no run plays. Nothing when the page has no WebGL.
+// no run plays: -1 draws the picture with the header and no page, -2 the
+// picture alone. Nothing when the page has no WebGL.
 extern "C" EMSCRIPTEN_KEEPALIVE void divizevGreetingPreview(int page) {
     if (baseRenderer() == nullptr || basePlatform() == nullptr) return;
-    composeGreetingStill(demo, page);
+    if (page >= 0) {
+        composeGreetingStill(demo, page);
+        return;
+    }
+    Demo bare = demo;
+    bare.greeting.pages.assign(1, GreetingPage());
+    if (page < -1) bare.greeting.header.clear();
+    composeGreetingStill(bare, 0);
+}
+
+// ---- Music of one's own --------------------------------------------------------
+
+namespace {
+// The module the show plays in place of its own (none: its own).
+std::vector<uint8_t> ownMusic;
+
+// The show's music player: its own module, or the one the person chose.
+int playShowMusic(const void* source, int32_t param, uint32_t flags) {
+    if (source != nullptr && !ownMusic.empty()) {
+        // Brought music plays through the same replayer and loops as the
+        // show's own does (no XM_STOP_AT_END).
+        return xmPlay(ownMusic.data(), static_cast<int32_t>(ownMusic.size()),
+                      (flags & ~static_cast<uint32_t>(XM_FILE)) | XM_MEMORY);
+    }
+    return xmPlay(source, param, flags);
+}
+
+// Why `size` bytes are not a module the show can play, or "" when they are.
+std::string musicProblem(const uint8_t* bytes, int size) {
+    if (bytes == nullptr || size <= 0) return "the file is empty";
+    if (static_cast<size_t>(size) > WEB_MUSIC_MAX_BYTES) {
+        return "the file is " + std::to_string(size) +
+               " bytes long; music of one's own is at most " + std::to_string(WEB_MUSIC_MAX_BYTES) +
+               " bytes (" + std::to_string(WEB_MUSIC_MAX_BYTES >> 20) + " MB)";
+    }
+    xm::OfflinePlayer player;
+    if (player.LoadMemory(bytes, static_cast<size_t>(size))) return "";
+    return player.LoadError().empty() ? "it is not an XM module the replayer can play"
+                                      : player.LoadError();
+}
+}  // namespace
+
+// Why the module of `size` bytes cannot be the show's music (its loader's
+// reason), or "" when it can. The string lives until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* divizevMusicCheck(const uint8_t* bytes, int size) {
+    static std::string reason;
+    reason = musicProblem(bytes, size);
+    return reason.c_str();
+}
+
+// Makes the module the show's music from the next run on (size 0: the
+// show's own). 0, and the music unchanged, when it cannot be played.
+extern "C" EMSCRIPTEN_KEEPALIVE int divizevMusicUse(const uint8_t* bytes, int size) {
+    if (size <= 0) {
+        ownMusic.clear();
+        return 1;
+    }
+    if (!musicProblem(bytes, size).empty()) return 0;
+    ownMusic.assign(bytes, bytes + size);
+    return 1;
 }
 
 // The built-in greeting as written in the greeting text format.
@@ -281,7 +359,7 @@ int main() {
         return 0;
     }
     // The assets are loaded now, so the click starts the show at once.
-    demoSetup(demo);
+    demoSetup(demo, playShowMusic);
     pageShowState("ready");
     return 0;
 }

@@ -244,6 +244,21 @@ std::string lowerAscii(const std::vector<char32_t>& chars, size_t from, size_t t
     return out;
 }
 
+// Whether `name` (lower case, between [ and ]) names a section.
+bool isSectionName(const std::string& name) {
+    return name == "header" || name == "picture" || name == "music" ||
+           (name.rfind("page", 0) == 0 && (name.size() == 4 || name[4] == ' '));
+}
+
+// Whether `name` is a section's name or the start of one being typed.
+bool isSectionStart(const std::string& name) {
+    if (isSectionName(name)) return true;
+    for (const char* section : {"header", "page", "picture", "music"}) {
+        if (!name.empty() && std::string_view(section).substr(0, name.size()) == name) return true;
+    }
+    return false;
+}
+
 // The rows of the section being read, with the blank lines seen since its
 // last text row (kept as empty rows only when more text follows).
 struct Rows {
@@ -297,9 +312,12 @@ std::string greetingTitle(const Greeting& greeting) {
     return title;
 }
 
-bool readGreeting(std::string_view text, Greeting& greeting,
-                  std::vector<GreetingProblem>& problems) {
+bool readGreeting(std::string_view text, Greeting& greeting, std::vector<GreetingProblem>& problems,
+                  GreetingOutline* outline) {
     problems.clear();
+    GreetingOutline unused;
+    GreetingOutline& found = outline != nullptr ? *outline : unused;
+    found = GreetingOutline();
     Reader reader(problems);
     if (text.size() > GREETING_MAX_BYTES) {
         reader.Add(0, 0,
@@ -308,12 +326,17 @@ bool readGreeting(std::string_view text, Greeting& greeting,
         return false;
     }
     // Editors on Windows save text as UTF-16 or start UTF-8 with a
-    // byte-order mark: UTF-16 (with its mark, or ASCII with every other byte
-    // zero) is refused; the mark of UTF-8 is skipped.
+    // byte-order mark: UTF-16 (with its mark, or two ASCII characters with
+    // every other byte zero) is refused; the mark of UTF-8 is skipped. One
+    // character and a NUL is a NUL, named as any other.
     const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const auto asciiUtf16 = [&](size_t zero) {
+        return text.size() >= 4 && byte(zero) == 0 && byte(zero + 2) == 0 && byte(1 - zero) != 0 &&
+               byte(3 - zero) != 0;
+    };
     if (text.size() >= 2 &&
         ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF) ||
-         ((byte(0) == 0) != (byte(1) == 0)))) {
+         asciiUtf16(0) || asciiUtf16(1))) {
         reader.Add(0, 0,
                    "the text is saved as UTF-16 and cannot be read; save it as UTF-8 "
                    "(in most editors: Save as, encoding UTF-8)");
@@ -359,7 +382,10 @@ bool readGreeting(std::string_view text, Greeting& greeting,
         }
         ++lineNumber;
 
-        if (!bytes.empty() && bytes[0] == '#') continue;  // a comment
+        if (!bytes.empty() && bytes[0] == '#') {  // a comment
+            found.commentLines.push_back(lineNumber);
+            continue;
+        }
         Decoded line = reader.Decode(lineNumber, bytes);
         std::vector<char32_t>& chars = line.chars;
         trimEnd(chars);
@@ -410,6 +436,7 @@ bool readGreeting(std::string_view text, Greeting& greeting,
                 const std::vector<char32_t> tag(
                     chars.begin() + static_cast<std::ptrdiff_t>(std::min(from, to)),
                     chars.begin() + static_cast<std::ptrdiff_t>(to));
+                found.pageLines.push_back(lineNumber);
                 read.pages.emplace_back();
                 read.pages.back().tag =
                     reader.Row(lineNumber, static_cast<int>(from) + 1, tag, "tag");
@@ -424,6 +451,46 @@ bool readGreeting(std::string_view text, Greeting& greeting,
                                "a [picture] (a line of text that starts with [ is written \\[)");
                 section = Section::SKIPPED;
             }
+            continue;
+        }
+
+        // A section header that is not one: spaces before it, a comment or
+        // text after it, or no end. Taken as a text row it would be drawn.
+        const size_t start = static_cast<size_t>(
+            std::find_if(chars.begin(), chars.end(), [](char32_t c) { return c != ' '; }) -
+            chars.begin());
+        const auto close =
+            std::find(chars.begin() + static_cast<std::ptrdiff_t>(start), chars.end(), U']');
+        if (chars[start] == '[' && close != chars.end() &&
+            isSectionName(
+                lowerAscii(chars, start + 1, static_cast<size_t>(close - chars.begin())))) {
+            std::string shown;
+            for (auto c = chars.begin() + static_cast<std::ptrdiff_t>(start); c <= close; ++c) {
+                shown += *c >= FIRST_GLYPH && *c <= LAST_GLYPH ? static_cast<char>(*c) : '?';
+            }
+            if (start > 0) {
+                reader.Add(lineNumber, 1,
+                           "spaces before the section header " + shown +
+                               ": a section header starts at the start of its line");
+            } else {
+                size_t after = static_cast<size_t>(close - chars.begin()) + 1;
+                while (after < chars.size() && chars[after] == ' ') ++after;
+                reader.Add(lineNumber, static_cast<int>(after) + 1,
+                           chars[after] == '#'
+                               ? "a comment after the section header " + shown +
+                                     ": a comment is a line of its own, starting with #"
+                               : "text after the section header " + shown +
+                                     ": a section header is a line of its own (a line of text "
+                                     "that starts with [ is written \\[)");
+            }
+            continue;
+        }
+        // A section header being typed: [page th, [head.
+        if (chars[start] == '[' && close == chars.end() &&
+            isSectionStart(lowerAscii(chars, start + 1, chars.size()))) {
+            reader.Add(lineNumber, static_cast<int>(chars.size()) + 1,
+                       "a section header without its closing ] (a line of text that starts with "
+                       "[ is written \\[)");
             continue;
         }
 

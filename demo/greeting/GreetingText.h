@@ -56,11 +56,19 @@ struct GreetingProblem {
     std::string message;
 };
 
+// Where the reader found things in a text, as it read them (a text with
+// problems too): for an editor that shows the page under the caret and the
+// comments. Lines from 1.
+struct GreetingOutline {
+    std::vector<int> pageLines;     // the [page ...] line of each page taken
+    std::vector<int> commentLines;  // lines the reader skips as comments
+};
+
 // Reads `text` into `greeting`. True when it has no problem; otherwise false
 // with every problem in `problems` (in the order of the text) and `greeting`
-// left as it was.
-bool readGreeting(std::string_view text, Greeting& greeting,
-                  std::vector<GreetingProblem>& problems);
+// left as it was. `outline`, when given, is filled as the text is read.
+bool readGreeting(std::string_view text, Greeting& greeting, std::vector<GreetingProblem>& problems,
+                  GreetingOutline* outline = nullptr);
 
 // Reads the file at `path` as readGreeting does; a file that cannot be read
 // (missing, a folder, too large) is one problem with no place.

@@ -58,6 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"comments_and_escapes",
                  "# a comment\n[Header]\n# another\n\\# one\n[PAGE t]\n\\[laughs]\n #x\n",
                  {{"# one"}, {{"t", {"[laughs]", " #x"}}}, {}}},
+        // Brackets in text that name no section are text.
+        GoodCase{"bracketed_text",
+                 "[header]\nx\n[page a]\n  [laughs]\n[hugs] and more\n[pages] x\n",
+                 {{"x"}, {{"a", {"  [laughs]", "[hugs] and more", "[pages] x"}}}, {}}},
         GoodCase{
             "no_header_rows_and_no_lines", "[header]\n[page quiet]\n", {{}, {{"quiet", {}}}, {}}},
         // Header rows end before the picture's words; page rows run across.
@@ -135,6 +139,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"utf16_with_mark", std::string("\xFF\xFE[\0h\0", 6), {{0, 0, "saved as UTF-16"}}},
         BadCase{"utf16_big_endian", std::string("\xFE\xFF\0[\0h", 6), {{0, 0, "saved as UTF-16"}}},
         BadCase{"utf16_without_mark", std::string("[\0h\0e\0", 6), {{0, 0, "saved as UTF-16"}}},
+        // One character and a NUL is no UTF-16; the NUL is named where it is.
+        BadCase{"character_and_nul",
+                std::string("a\0", 2),
+                {{1, 1, "outside a section"}, {0, 0, "no [header]"}, {0, 0, "no page"}}},
+        BadCase{"nul_named",
+                std::string("[header]\nx\n[page a]\nab\0c\n", 25),
+                {{4, 3, "a control character (U+0000)"}}},
+        // Lines that look like section headers and are not quite.
+        BadCase{"indented_section_header",
+                "[header]\nx\n[page a]\ny\n  [Page ines]\nz\n",
+                {{5, 1, "spaces before the section header [Page ines]"}}},
+        BadCase{"comment_after_section_header",
+                "[header]\nx\n[page a]\ny\n[page ines] # last one\nz\n",
+                {{5, 13, "a comment after the section header [page ines]"}}},
+        BadCase{
+            "section_header_being_typed",
+            "[header]\nx\n[page a]\ny\n[Page th\n[pic\n[hugs\n",
+            {{5, 9, "a section header without its closing ]"}, {6, 5, "without its closing ]"}}},
+        BadCase{"text_after_section_header",
+                "[header] for ann\nx\n[page a]\ny\n",
+                {{1, 10, "text after the section header [header]"},
+                 {2, 1, "outside a section"},
+                 {0, 0, "no [header]"}}},
         BadCase{"latin1_byte",
                 "[header]\nfor ren\xE9\n[page a]\nx\n",
                 {{2, 8, "byte 0xE9 is not UTF-8"}}},
@@ -181,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "[picture]\na\n[header]\nx\n[picture]\nb\n[page a]\ny\n",
                 {{5, 1, "a second [picture]"}}},
         BadCase{"picture_character_without_glyph",
-                "[picture]\nren\xC3\xA9" "e\n[header]\nx\n[page a]\ny\n",
+                "[picture]\nren\xC3\xA9"
+                "e\n[header]\nx\n[page a]\ny\n",
                 {{2, 4,
                   "(U+00E9, e with acute accent) has no glyph in the picture's lettering; "
                   "write e instead"}}},
@@ -235,6 +263,22 @@ TEST_P(BadText, NamesEveryProblemWhereItIs) {
         EXPECT_NE(problems[i].message.find(c.problems[i].says), std::string::npos)
             << problems[i].message;
     }
+}
+
+// The outline names the page and comment lines by the reader's own rules
+// (section names in any case), for a text with problems too.
+TEST(GreetingOutline, NamesPageAndCommentLines) {
+    Greeting greeting;
+    std::vector<GreetingProblem> problems;
+    GreetingOutline outline;
+    EXPECT_TRUE(readGreeting("[header]\n# c\nx\n[Page tom]\ny\n#z\n[PAGE b]\n", greeting, problems,
+                             &outline));
+    EXPECT_EQ(outline.pageLines, (std::vector<int>{4, 7}));
+    EXPECT_EQ(outline.commentLines, (std::vector<int>{2, 6}));
+    EXPECT_FALSE(
+        readGreeting("# a\n[page a]\n\xFF\n[page b]\n[page\n", greeting, problems, &outline));
+    EXPECT_EQ(outline.pageLines, (std::vector<int>{2, 4}));
+    EXPECT_EQ(outline.commentLines, std::vector<int>{1});
 }
 
 TEST(GreetingTextLimits, HugeTextsAndFloodsOfProblemsStayBounded) {

@@ -1,8 +1,10 @@
 // The greeting editor's logic (platform/web/page/greeting.js) in node,
 // without a browser: the block it writes into a saved page is the block
 // pack.py writes into the built one, and gives the text back; links carry any
-// text and refuse what cannot be one; the caret's page, a problem's place and
-// the status line; the preview's place beside or above the editor.
+// text, packed or plain, and refuse what cannot be one; the caret's line and
+// page, a problem's place (in characters, as the reader counts them), the
+// gutter's lines in view, the status and music lines; the preview's place
+// beside or above the editor.
 //
 // usage: node greeting_logic_test.js GREETING_JS PACK_PY
 'use strict';
@@ -77,27 +79,71 @@ print(json.dumps(out))
       assert.deepStrictEqual(got, expected, hash.slice(0, 40));
     }
   }
+  // Packed links: the same text back, much shorter than the plain link,
+  // made of characters a link carries as they are; what cannot be one is
+  // refused with a reason.
+  const long = Array.from({length: 9}, (_, i) =>
+      `[page friend ${i}]\nhappy birthday, dear friend! \u{1F382} may your year be good`).join('\n');
+  for (const text of [...texts, long, 'nul \0 inside']) {
+    const packedLink = await g.packedLinkTo('http://h/p.html?x=1#old', text);
+    assert.ok(packedLink.startsWith('http://h/p.html?x=1' + g.PACKED_PREFIX), packedLink);
+    const fragment = packedLink.slice(packedLink.indexOf('#'));
+    assert.match(fragment.slice(g.PACKED_PREFIX.length), /^[A-Za-z0-9_-]*$/);
+    assert.deepStrictEqual(await g.readLinkGreeting(fragment), {text});
+    const plain = g.linkTo('http://h/p', text);
+    assert.deepStrictEqual(await g.readLinkGreeting(plain.slice(plain.indexOf('#'))), {text},
+                           'a plain link reads as before');
+  }
+  const packedLong = await g.packedLinkTo('http://h/p', long);
+  const plainLong = g.linkTo('http://h/p', long);
+  assert.ok(packedLong.length * 2 < plainLong.length,
+            `packed ${packedLong.length} against plain ${plainLong.length}`);
+  const bomb = await g.packText('\n'.repeat(5 * g.MAX_TEXT));
+  const refusals = [
+    [g.PACKED_PREFIX + 'not base64!', /cut or garbled/],
+    [g.PACKED_PREFIX + 'AAAA', /cut or garbled/],
+    [g.PACKED_PREFIX + bomb, /unpacks to more than a greeting/],
+    [g.PACKED_PREFIX + 'x'.repeat(2e6), /2\.0 MB long/],
+  ];
+  for (const [hash, expected] of refusals) {
+    const got = await g.readLinkGreeting(hash);
+    assert.ok(got && expected.test(got.refused), `${hash.slice(0, 40)}: ${JSON.stringify(got)}`);
+  }
   console.log('ok: links');
 
-  // ---- The caret's page, places and the status line -----------------------
-  const text = '[header]\nHAPPY\n[page MAX]\none\n  [page KIM]\ntwo\n[pages]\n[page]\nthree';
+  // ---- Lines, pages, places and the status line --------------------------
+  // The pages are where the show's reader found them (its outline), so a
+  // [Page] in any case counts as the reader counts it.
+  const text = '[header]\nHAPPY\n[page MAX]\none\n[Page KIM]\ntwo\n[pages]\n[PAGE]\nthree';
+  const pageLines = [3, 5, 8];
   const pages = [
-    // caret offset, page
-    [0, 0], [text.indexOf('HAPPY'), 0], [text.indexOf('one'), 0],
-    [text.indexOf('two'), 1], [text.indexOf('[pages]'), 1], [text.indexOf('three'), 2],
-    [text.length, 2],
+    // caret offset, line, page
+    [0, 1, 0], [text.indexOf('HAPPY'), 2, 0], [text.indexOf('one'), 4, 0],
+    [text.indexOf('[Page'), 5, 1], [text.indexOf('two'), 6, 1], [text.indexOf('[pages]'), 7, 1],
+    [text.indexOf('three'), 9, 2], [text.length, 9, 2],
   ];
-  for (const [caret, page] of pages) {
-    assert.strictEqual(g.pageAtCaret(text, caret), page, `caret at ${caret}`);
+  for (const [caret, line, page] of pages) {
+    assert.strictEqual(g.lineAt(text, caret), line, `the line of offset ${caret}`);
+    assert.strictEqual(g.pageOfLine(pageLines, line), page, `the page of line ${line}`);
   }
+  assert.strictEqual(g.pageOfLine([], 5), 0, 'a text without pages is on page 1');
+  // Columns count characters as the reader does: an emoji is one.
+  const emoji = '[header]\n\u{1F382}\u{1F382}\u00e9x\nend';
   const offsets = [
-    // line, column, offset
-    [1, 1, 0], [1, 0, 0], [2, 3, text.indexOf('HAPPY') + 2], [3, 1, text.indexOf('[page MAX]')],
-    [99, 1, text.length], [2, 999, text.length],
+    // text, line, column, offset
+    [text, 1, 1, 0], [text, 1, 0, 0], [text, 2, 3, text.indexOf('HAPPY') + 2],
+    [text, 3, 1, text.indexOf('[page MAX]')], [text, 99, 1, text.length],
+    [text, 2, 999, text.indexOf('HAPPY') + 5],
+    [emoji, 2, 2, emoji.indexOf('\u{1F382}') + 2], [emoji, 2, 3, emoji.indexOf('\u00e9')],
+    [emoji, 2, 4, emoji.indexOf('x')], [emoji, 3, 2, emoji.indexOf('end') + 1],
   ];
-  for (const [line, column, offset] of offsets) {
-    assert.strictEqual(g.offsetOf(text, line, column), offset, `line ${line}, column ${column}`);
+  for (const [where, line, column, offset] of offsets) {
+    assert.strictEqual(g.offsetOf(where, line, column), offset, `line ${line}, column ${column}`);
   }
+  // The gutter draws the lines in view only.
+  assert.deepStrictEqual(g.linesInView(0, 100, 20, 100000), {first: 1, count: 6, shift: 0});
+  assert.deepStrictEqual(g.linesInView(1990, 100, 20, 100000), {first: 100, count: 6, shift: 10});
+  assert.deepStrictEqual(g.linesInView(0, 100, 20, 3), {first: 1, count: 3, shift: 0});
   const said = [
     [[], '', 'No problems: the show plays this greeting.'],
     [[{line: 3, column: 2, message: 'm'}], 'line 3, column 2: ',
@@ -114,7 +160,8 @@ print(json.dumps(out))
   assert.strictEqual(g.tooLong('x'.repeat(g.MAX_TEXT), 65536), null);
   assert.match(g.tooLong('x'.repeat(g.MAX_TEXT + 1), 65536).message,
                /100001 characters long.*at most 64 KB/);
-  console.log('ok: caret pages, places and the status line');
+  assert.match(g.musicNote('tune.xm', 300000), /tune\.xm \(300 KB\).*grows by 400 KB.*link carries the text only/);
+  console.log('ok: lines, pages, places, the gutter and the status and music lines');
 
   // ---- The preview beside the editor ---------------------------------------
   // A 4:3 canvas of 800 x 600 at the page's origin; the editor on the left

@@ -3,7 +3,7 @@
 editor checks the text as it is typed and previews the page under the caret
 without starting the show; "save the page" writes a file that, opened from
 disk, draws the new greeting as the native program's capture of the same
-greetings.txt does, and so does a #greeting= link; a page without its
+greetings.txt does, and so does the packed link (#g=) a served page gives; a page without its
 greeting block plays the built-in greeting; links holding markup, script or
 megabytes run nothing and leave the page working.
 
@@ -216,10 +216,12 @@ class Greeting(unittest.TestCase):
         os.mkdir(downloads)
         saved = os.path.join(downloads, 'divizev.html')
         shots = {}
-        with browser.chromium(*FRAME_SIZE) as driver:
+        with browser.static_server(os.path.dirname(PAGE)) as base, \
+                browser.chromium(*FRAME_SIZE) as driver:
             driver.execute_cdp_cmd('Browser.setDownloadBehavior',
                                    {'behavior': 'allow', 'downloadPath': downloads})
-            driver.get(browser.file_url(PAGE))
+            # Served, so that "copy the link" gives a link (packed, #g=).
+            driver.get(browser.page_url(base))
             browser.wait_for_state(driver, 'ready', timeout=20)
             text = self.open_editor(driver)
             text.send_keys(Keys.CONTROL, 'a')
@@ -237,7 +239,8 @@ class Greeting(unittest.TestCase):
             driver.find_element('id', 'greeting-copy-link').click()
             link = self.wait_for(driver, "const f = document.getElementById('greeting-link');"
                                  "return !f.hidden && f.value", 'no link given')
-            self.assertEqual(link, browser.file_url(PAGE) + link_fragment(OWN_GREETING))
+            self.assertTrue(link.startswith(browser.page_url(base) + '#g='), link)
+            self.assertLess(len(link), len(browser.page_url(base) + link_fragment(OWN_GREETING)))
             self.assertNoConsoleErrors(driver)
 
             # A person editing the saved file by hand finds the text in the
