@@ -17,6 +17,11 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
 CHROMIUM = shutil.which('chromium') or '/usr/bin/chromium'
+# How long a page on the stepped clock may take to reach its moment before
+# the test gives up: a limit for a hang, not a pace. Software WebGL draws the
+# thousand frames to a greeting page in about half a minute on a quiet
+# machine and in several minutes on a busy one.
+STEPPED_TIMEOUT = 900
 CHROMEDRIVER = shutil.which('chromedriver') or '/usr/bin/chromedriver'
 
 
@@ -149,6 +154,17 @@ def screenshot_png(driver):
 
 def console_errors(driver):
     return [entry for entry in driver.get_log('browser') if entry.get('level') == 'SEVERE']
+
+
+def native_frame(folder, kind, ms):
+    """The native program's frame at show time `ms` (kind 'show', or
+    'greeting' with the greeting tests' own greeting) as native_frames.py
+    captured it into `folder`; raises naming the file and how to make it."""
+    path = os.path.join(folder, f'{kind}-{ms}.png')
+    if not os.path.isfile(path):
+        raise AssertionError(f'{path} is missing: tests/web/native_frames.py PAGE DIVIZEV '
+                             f'{folder} makes it (ctest runs it as web.native_frames first)')
+    return path
 
 
 def page_url(base, query=''):
