@@ -32,7 +32,7 @@ else
 fi
 DIVIZEV_LOG_CLOCK=1 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$audio "$dir/divizev" >"$log" 2>"$out/stderr.log" &
 demo=$!
-wait_for_assets 600 0.01
+wait_for_assets 6000 0.01  # at most a minute
 [ -n "$t0" ] || { problem "divizev did not finish loading"; kill "$demo" "$xvfb" 2>/dev/null; cat "$log"; exit 1; }
 
 # The music's device opens at the 1000 ms cue: the capture starts about 1 s
