@@ -329,19 +329,22 @@ class Starting(unittest.TestCase):
 
     def test_a_click_while_unpacking_is_remembered(self):
         with browser.chromium(*SIZE, paced=True) as driver:
-            # Unpacking as slow as on a slow phone: inflating holds 2 s first.
+            # Unpacking as slow as on a slow phone: inflating waits until the
+            # test lets it go (a timed hold could end before the click on a
+            # busy machine).
             driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': (
+                'const held = new Promise((resolve) => { window.testLetUnpackingGo = resolve; });'
                 'const Inflate = window.DecompressionStream;'
                 'window.DecompressionStream = function (format) {'
                 '  const inner = new Inflate(format);'
-                '  const hold = new TransformStream({start: () => new Promise('
-                '      (resolve) => setTimeout(resolve, 2000))});'
+                '  const hold = new TransformStream({start: () => held});'
                 '  return {writable: inner.writable, readable: inner.readable.pipeThrough(hold)};'
                 '};')})
             driver.get(browser.file_url(PAGE))
             driver.find_element('id', 'overlay').click()
             self.assertEqual(browser.state(driver), 'loading', 'unpacked before the click')
             self.assertIn('starts when it is ready', driver.find_element('id', 'message').text)
+            driver.execute_script('testLetUnpackingGo()')
             browser.wait_for_state(driver, 'playing', timeout=60)
             wait_for_music(driver)
 
