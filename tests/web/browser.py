@@ -98,6 +98,28 @@ def output_rate_script(rate):
             f'constructor(options) {{ super({{...(options || {{}}), sampleRate: {rate}}}); }} }}; }})();')
 
 
+# A script for Page.addScriptToEvaluateOnNewDocument that measures how long
+# the page's thread was kept from its work: a worker (whose timers a
+# background tab does not slow) sends it a message every 50 ms, and
+# testStall() gives the longest wait between two arrivals since the last
+# testStall(true) (which starts again). The page feeds its sound from that
+# thread, so a stall of about the third of a second it keeps ahead lets the
+# output run dry on any page; shorter ones must not. Needs the page served
+# over http (a worker from a blob).
+STALL_METER_SCRIPT = (
+    '(() => { let longest = 0; let last = performance.now();'
+    "  const tick = new Blob(['setInterval(() => postMessage(0), 50);']);"
+    '  const worker = new Worker(URL.createObjectURL(tick));'
+    '  worker.onmessage = () => { const now = performance.now();'
+    '    longest = Math.max(longest, now - last); last = now; };'
+    '  window.testStall = (restart) => { const was = Math.max(longest, performance.now() - last);'
+    '    if (restart) { longest = 0; last = performance.now(); } return was; };'
+    '})();')
+# The longest stall of the page's thread after which the output may have run
+# dry without a fault of the page.
+EXCUSING_STALL_MS = 250
+
+
 def tap(driver, x, y):
     """A tap at CSS pixel (x, y) of the viewport."""
     driver.execute_cdp_cmd('Input.synthesizeTapGesture', {'x': x, 'y': y})

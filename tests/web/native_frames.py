@@ -49,9 +49,9 @@ def extract(video, kind, moments, folder):
     numbers = [ms * FPS // 1000 for ms in moments]
     select = '+'.join(f'eq(n\\,{n})' for n in numbers)
     pattern = os.path.join(folder, f'{kind}-%d.png')
-    result = subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-nostdin', '-i', video,
-                             '-vf', f'select={select}', '-vsync', '0', '-start_number', '0',
-                             pattern], capture_output=True, text=True)
+    result = subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-nostdin',
+                             '-i', video, '-vf', f'select={select}', '-vsync', '0',
+                             '-start_number', '0', pattern], capture_output=True, text=True)
     if result.returncode != 0:
         raise SystemExit(f'native_frames.py: ffmpeg could not take frames {numbers} of {video}:\n'
                          f'{result.stderr}')

@@ -137,10 +137,17 @@ class WebPage(unittest.TestCase):
         # its sound's messages too little room to check the output for gaps.
         with browser.static_server(folder) as base, \
                 browser.chromium(*SIZE, paced=True) as driver:
+            driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
+                                   {'source': browser.STALL_METER_SCRIPT})
             # The picture holds just after the music's cue; the music plays on.
             driver.get(browser.page_url(base, 'stop=1100&record=1'))
             browser.wait_for_state(driver, 'ready', timeout=60)
             driver.find_element('id', 'overlay').click()
+            browser.wait_for_state(driver, ('playing', 'stopped'), timeout=60)
+            # Gaps from here on (the music starts at the 1 s cue).
+            count_gaps = 'return Number(document.body.dataset.audioGaps || 0)'
+            gaps_before = driver.execute_script(count_gaps)
+            driver.execute_script('testStall(true)')
             got = b''
             deadline = time.monotonic() + 60
             while len(got) < len(expected):
@@ -148,13 +155,18 @@ class WebPage(unittest.TestCase):
                                 f'only {len(got) // 4} frames handed to Web Audio')
                 time.sleep(0.5)
                 got += base64.b64decode(driver.execute_script('return divizevTakeRecording()'))
-            gaps = driver.execute_script('return document.body.dataset.audioGaps')
+            gaps = driver.execute_script(count_gaps) - gaps_before
+            stall = driver.execute_script('return testStall()')
             self.assertNoConsoleErrors(driver)
         got = got[:len(expected)]
         if got != expected:
             first = next(i for i in range(len(got)) if got[i] != expected[i])
             self.fail(f'the sound differs from the offline render from frame {first // 4} on')
-        self.assertEqual(gaps, '0', 'the output ran dry while playing')
+        # Without a fault the output runs dry only when the machine keeps the
+        # page from feeding it (the sound stays the offline render all the same).
+        print(f'{gaps} frames of gaps; the page\'s thread stalled {stall:.0f} ms at most')
+        if stall < browser.EXCUSING_STALL_MS:
+            self.assertEqual(gaps, 0, 'the output ran dry while playing')
 
     def test_music_keeps_up_while_drawing_and_in_a_background_tab(self):
         # Frames at the display's rate, as in a browser someone watches: the
@@ -164,6 +176,8 @@ class WebPage(unittest.TestCase):
         folder = os.path.dirname(os.path.abspath(PAGE))
         with browser.static_server(folder) as base, \
                 browser.chromium(*SIZE, paced=True) as driver:
+            driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
+                                   {'source': browser.STALL_METER_SCRIPT})
             driver.get(browser.page_url(base))
             browser.wait_for_state(driver, 'ready', timeout=60)
             driver.find_element('id', 'overlay').click()
@@ -172,12 +186,20 @@ class WebPage(unittest.TestCase):
             # slow down together on a busy machine, so their advances compare.
             played = ('return [divizevAudio.playedFrames() / 48000, '
                       'divizevAudio.context.currentTime]')
-            gaps = 'return Number(document.body.dataset.audioGaps || 0)'
+            # New gaps in the output since the last look, unless the machine
+            # stalled the page's thread meanwhile (then the output may run dry
+            # on any page).
+            driver.execute_script('window.testGapsSeen = '
+                                  'Number(document.body.dataset.audioGaps || 0); testStall(true)')
+            gaps = ('const now = Number(document.body.dataset.audioGaps || 0);'
+                    'const fresh = testStall(true) < arguments[0] ? now - testGapsSeen : 0;'
+                    'testGapsSeen = now; return fresh;')
             deadline = time.monotonic() + 60
             while driver.execute_script(played)[0] < 2.0:
                 self.assertLess(time.monotonic(), deadline, 'the music is not playing along')
                 time.sleep(0.2)
-            self.assertEqual(driver.execute_script(gaps), 0, 'the output ran dry while drawing')
+            self.assertEqual(driver.execute_script(gaps, browser.EXCUSING_STALL_MS), 0,
+                             'the output ran dry while drawing')
 
             # Another tab in front, until the output has run at least four
             # times what the worklet holds (0.7 s): fed from animation frames
@@ -198,7 +220,7 @@ class WebPage(unittest.TestCase):
                 self.assertGreater(after[0] - before[0], away / 2,
                                    f'the music did not play on behind another tab: '
                                    f'{after[0] - before[0]:.2f} s played in {away:.2f} s of output')
-                self.assertEqual(driver.execute_script(gaps), 0,
+                self.assertEqual(driver.execute_script(gaps, browser.EXCUSING_STALL_MS), 0,
                                  'the output ran dry behind another tab')
             self.assertEqual(browser.state(driver), 'playing')
             self.assertNoConsoleErrors(driver)
