@@ -2,7 +2,8 @@
 # Installs what is missing, builds with the sanitizers on and runs every test
 # and a short run of every fuzz target; then cross-builds for Windows and runs
 # the Windows tests under Wine. The web page is built before the tests, which
-# open it in headless Chromium.
+# open it in headless Chromium. Builds go through the compiler cache of
+# scripts/build.sh, which every clone on the machine shares.
 # Tests that need a display run under Xvfb when no display is set.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -16,14 +17,37 @@ timed() {
   echo "== $what took $(( $(date +%s) - start )) s"
   return $status
 }
+# background LOG WHAT COMMAND...: runs `timed WHAT COMMAND...` beside what
+# follows, its output kept in LOG; sets `job` to its process id.
+background() {
+  local log=$1
+  shift
+  timed "$@" >"$log" 2>&1 &
+  job=$!
+}
+# finish JOB LOG: waits for a background step and shows its output; a failed
+# step ends the run, as one in the foreground does.
+finish() {
+  local status=0
+  wait "$1" || status=$?
+  cat "$2"
+  return $status
+}
 timed "Installing what is missing" ./scripts/deps.sh
+# The two downloads wait on the network, not the processors: they run while
+# the builds compile.
+mkdir -p build
+# puppeteer-core for the Firefox tests, as locked in tests/web (npm registry).
+background build/npm.log "The browser tests' npm packages" ./scripts/npm.sh build/npm
+npm_job=$job
+# The real XM modules some tests play; without them those tests are skipped.
+background build/xm-corpus.log "Fetching the XM corpus" ./scripts/corpus.sh build/xm-corpus
+corpus_job=$job
 timed "The sanitizer build" ./scripts/build.sh asan
 timed "The web build" ./scripts/build.sh web
-# puppeteer-core for the Firefox tests, as locked in tests/web (npm registry).
-timed "The browser tests' npm packages" ./scripts/npm.sh build/npm
 timed "The fuzz build" ./scripts/build.sh fuzz
-# The real XM modules some tests play; without them those tests are skipped.
-timed "Fetching the XM corpus" ./scripts/corpus.sh build/xm-corpus
+finish "$npm_job" build/npm.log
+finish "$corpus_job" build/xm-corpus.log
 
 # intercept_tls_get_addr=0: the leak checker of GCC 12's runtime guesses the
 # bounds of each dynamic TLS block from the bytes in front of it; in tests

@@ -52,10 +52,15 @@ case "$flavour" in
 esac
 # A compiler cache, when ccache is installed (scripts/deps.sh installs it): paths
 # are hashed relative to the checkout, so every clone and worktree on this machine
-# shares its objects (DIVIZEV_CCACHE=0 turns it off).
-if [ "${DIVIZEV_CCACHE:-1}" != 0 ] && [ "$flavour" != web ] && command -v ccache >/dev/null; then
+# shares its objects (DIVIZEV_CCACHE=0 turns it off). emcc runs its clang through
+# the cache itself (EM_COMPILER_WRAPPER); a cold cache only costs its misses.
+if [ "${DIVIZEV_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null; then
   export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
-  args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  if [ "$flavour" = web ]; then
+    export EM_COMPILER_WRAPPER=ccache
+  else
+    args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
 fi
 shift || true
 [ $# -gt 0 ] || set -- "${defaults[@]}"

@@ -22,8 +22,10 @@ cp tests/web/package.json "$dir/package.json"
 cp "$lock" "$dir/package-lock.json.new"
 mv "$dir/package-lock.json.new" "$dir/package-lock.json"
 echo "Installing the browser tests' npm packages into $dir"
+# --prefer-offline: packages npm's own cache already holds (another clone's
+# install) come from there without asking the registry again.
 if ! (cd "$dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund \
-        --loglevel=error >/dev/null); then
+        --prefer-offline --loglevel=error >/dev/null); then
   rm -f "$dir/package-lock.json"
   echo "scripts/npm.sh: npm ci in $dir failed (is the npm registry reachable?)" >&2
   exit 1

@@ -7,7 +7,8 @@
 # of show time the show clock and the sample frames the device has played.
 # Drift = show - 1000 (the music's cue) - music heard; its value when the
 # music has settled (5 s after the cue) is the start latency, and what
-# matters is how far it moves from there.
+# matters is how far it moves from there. Also the show time at which the
+# music started against its cue (the end-to-end tests check it loosely).
 #   bench/audio/drift.sh [seconds (600)] [busy cores (1)]
 # Prints the drift at 1, 2, 5 and 10 minutes and its largest change, and
 # whether that stays within one frame at 60 Hz (16.7 ms).
@@ -55,8 +56,11 @@ import sys
 
 log, seconds, busy = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 samples = []
+cue_frame = None  # the show time of the first frame past the music's cue
 for line in open(log, errors='replace'):
     found = re.match(r'Clock: show (\d+) ms, music heard (\d+) frames', line)
+    if found and int(found.group(1)) >= 1000 and cue_frame is None:
+        cue_frame = int(found.group(1))
     if found and int(found.group(2)) > 0:
         show, frames = int(found.group(1)), int(found.group(2))
         samples.append((show, show - 1000 - frames / 48.0))
@@ -69,6 +73,10 @@ settled = next((s for s in samples if s[0] >= 6000), samples[0])
 base = settled[1]
 print(f'native divizev, {seconds} s, {busy} busy core(s), music heard from a PulseAudio null sink')
 print(f'start latency (drift 5 s after the cue): {base:.1f} ms')
+# The show time the music started at (show - music heard) against its cue
+# and the first frame drawn past it, where the program starts it.
+print(f'the music started at show {1000 + samples[0][1]:.0f} ms (cue 1000 ms, first frame '
+      f'past it {cue_frame} ms); {1000 + base:.0f} ms once settled')
 
 
 def at(ms):

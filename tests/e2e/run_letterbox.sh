@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Keep-aspect through the real divizev, 55 to 110 seconds: two runs side by
+# Keep-aspect through the real divizev, 45 seconds or more: two runs side by
 # side on one private Xvfb screen, both 800x600, one with KeepAspect 1 and
 # one with KeepAspect 0. On a greeting page the two pictures must agree; then
 # the first window is resized to 1920x1080, 1280x1024 and 2560x1080 and each
@@ -41,7 +41,7 @@ stop() {
 start kept 1
 start stretched 0
 t0=
-for _ in $(seq 1000); do
+for _ in $(seq 6000); do  # at most a minute
   if loaded kept && loaded stretched; then t0=$(now); break; fi
   sleep 0.01
 done
@@ -56,10 +56,11 @@ xdotool windowmove "$kept" 0 0 windowmove "$stretched" 1000 0
 # fades advance per frame drawn too, and two runs sharing the machine draw
 # at different rates, so the pictures may differ there (up to about a tenth
 # of the picture), not in the frame's placement or its layers. Retry until
-# both runs show the same page, for at most 100 s. (The GL test compares
+# both runs show the same page, for at most 160 s (the cross-fade takes 100
+# frames, which a busy machine draws slowly). (The GL test compares
 # keep-aspect and stretch at 4:3 byte for byte.)
-at=45 agreed=
-while [ -z "$agreed" ] && awk -v a="$at" 'BEGIN { exit !(a <= 100) }'; do
+at=35 agreed=
+while [ -z "$agreed" ] && awk -v a="$at" 'BEGIN { exit !(a <= 160) }'; do
   sleep_until "$at"
   shot "$kept" kept-800x600
   shot "$stretched" stretched-800x600
@@ -71,14 +72,18 @@ echo "800x600 KeepAspect 1 against 0: $result${agreed:+ (at $agreed s)}"
 [ -n "$agreed" ] || problem "at 800x600 the keep-aspect picture differs from the stretched one"
 echo -n "800x600: "; "$check" letterbox "$out/kept-800x600.xwd" || problem "800x600 is not a full 4:3 frame"
 
+# The resize reaches the picture with the next frames drawn, which a busy
+# machine draws late: look again each second, for at most 30 s.
 for size in 1920x1080 1280x1024 2560x1080; do
   xdotool windowsize "$kept" "${size%x*}" "${size#*x}"
-  sleep 2  # a few frames for the resize to reach the renderer
-  shot "$kept" "kept-$size"
-  echo -n "$size: "
-  result=$("$check" letterbox "$out/kept-$size.xwd") || problem "$size: bars not black or frame not filling the centred 4:3 area"
-  echo "$result"
+  for _ in $(seq 30); do
+    sleep 1
+    shot "$kept" "kept-$size"
+    result=$("$check" letterbox "$out/kept-$size.xwd") && [[ $result == "$size:"* ]] && break
+  done
+  echo "$size: $result"
   [[ $result == "$size:"* ]] || problem "the window did not become $size"
+  "$check" letterbox "$out/kept-$size.xwd" >/dev/null || problem "$size: bars not black or frame not filling the centred 4:3 area"
 done
 stop "$pid_kept" "$kept"
 kill "$xvfb"; wait "$xvfb" 2>/dev/null

@@ -81,12 +81,13 @@ wait_line() {
   return 1
 }
 
-# Sends signal $1 to $pid and expects it to end within 5 s; kills it otherwise.
+# Sends signal $1 to $pid and expects it to end within 20 s (a limit for a
+# hang, which a busy machine does not come near); kills it otherwise.
 stop_with() {
   kill -s "$1" "$pid" 2>/dev/null
-  wait_end 5
+  wait_end 20
   if [ -z "$status" ]; then
-    problem "did not end within 5 s of SIG$1 (hangs)"
+    problem "did not end within 20 s of SIG$1 (hangs)"
     kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   fi
@@ -276,7 +277,7 @@ replaced_file_case() {
   start_demo >log 2>err
   wait_line log "$LOADED" 20 || problem "start-up did not finish"
   # The module is opened at the music cue, one second into the run.
-  [[ $file == *.xm ]] && { wait_line log "music" 5 || problem "no word on the music"; }
+  [[ $file == *.xm ]] && { wait_line log "music" 20 || problem "no word on the music"; }
   stop_with TERM
   expect_status 0
   expect_text log "$expect"

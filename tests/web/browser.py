@@ -17,6 +17,11 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
 CHROMIUM = shutil.which('chromium') or '/usr/bin/chromium'
+# How long a page on the stepped clock may take to reach its moment before
+# the test gives up: a limit for a hang, not a pace. Software WebGL draws the
+# thousand frames to a greeting page in about half a minute on a quiet
+# machine and in several minutes on a busy one.
+STEPPED_TIMEOUT = 900
 CHROMEDRIVER = shutil.which('chromedriver') or '/usr/bin/chromedriver'
 
 
@@ -93,6 +98,28 @@ def output_rate_script(rate):
             f'constructor(options) {{ super({{...(options || {{}}), sampleRate: {rate}}}); }} }}; }})();')
 
 
+# A script for Page.addScriptToEvaluateOnNewDocument that measures how long
+# the page's thread was kept from its work: a worker (whose timers a
+# background tab does not slow) sends it a message every 50 ms, and
+# testStall() gives the longest wait between two arrivals since the last
+# testStall(true) (which starts again). The page feeds its sound from that
+# thread, so a stall of about the third of a second it keeps ahead lets the
+# output run dry on any page; shorter ones must not. Needs the page served
+# over http (a worker from a blob).
+STALL_METER_SCRIPT = (
+    '(() => { let longest = 0; let last = performance.now();'
+    "  const tick = new Blob(['setInterval(() => postMessage(0), 50);']);"
+    '  const worker = new Worker(URL.createObjectURL(tick));'
+    '  worker.onmessage = () => { const now = performance.now();'
+    '    longest = Math.max(longest, now - last); last = now; };'
+    '  window.testStall = (restart) => { const was = Math.max(longest, performance.now() - last);'
+    '    if (restart) { longest = 0; last = performance.now(); } return was; };'
+    '})();')
+# The longest stall of the page's thread after which the output may have run
+# dry without a fault of the page.
+EXCUSING_STALL_MS = 250
+
+
 def tap(driver, x, y):
     """A tap at CSS pixel (x, y) of the viewport."""
     driver.execute_cdp_cmd('Input.synthesizeTapGesture', {'x': x, 'y': y})
@@ -149,6 +176,17 @@ def screenshot_png(driver):
 
 def console_errors(driver):
     return [entry for entry in driver.get_log('browser') if entry.get('level') == 'SEVERE']
+
+
+def native_frame(folder, kind, ms):
+    """The native program's frame at show time `ms` (kind 'show', or
+    'greeting' with the greeting tests' own greeting) as native_frames.py
+    captured it into `folder`; raises naming the file and how to make it."""
+    path = os.path.join(folder, f'{kind}-{ms}.png')
+    if not os.path.isfile(path):
+        raise AssertionError(f'{path} is missing: tests/web/native_frames.py PAGE DIVIZEV '
+                             f'{folder} makes it (ctest runs it as web.native_frames first)')
+    return path
 
 
 def page_url(base, query=''):

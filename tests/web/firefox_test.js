@@ -2,9 +2,10 @@
 // divizev.html in Debian's Firefox ESR on the display of $DISPLAY (Xvfb: its
 // headless mode has no WebGL), driven over WebDriver BiDi by puppeteer-core.
 //
-//   plays_the_show: ready, a click starts it, the frame at 40 s (stepped
-//     clock) is within 30 dB PSNR of the native program's capture of the
-//     same moment, the music is handed to Web Audio, and Escape ends it.
+//   plays_the_show: ready, a click starts it, the frame at 33 s (stepped
+//     clock; the first greeting page) is within 30 dB PSNR of the native
+//     program's frame of the same moment, the music is handed to Web Audio,
+//     and Escape ends it.
 //   without_a_sound_device_the_show_runs_silent_and_says_so: Firefox with
 //     no sound server to reach; a click still starts the show, which plays
 //     on without music and says so.
@@ -12,9 +13,9 @@
 // The sound device of the first case is whatever PULSE_SERVER names (run it
 // under tests/web/null_sink.sh).
 //
-// usage: firefox_test.js PAGE DIVIZEV NPM_DIR CASE
+// usage: firefox_test.js PAGE NATIVE NPM_DIR CASE
 //   PAGE     build/web/divizev.html
-//   DIVIZEV  the native program (its folder holds data/)
+//   NATIVE   the native frames tests/web/native_frames.py captured
 //   NPM_DIR  where scripts/npm.sh installed puppeteer-core (build/npm)
 //   CASE     one of the cases above
 // Exit status 77 (skipped) when PAGE does not exist.
@@ -27,10 +28,10 @@ const path = require('path');
 const FIREFOX = '/usr/bin/firefox-esr';
 const SIZE = {width: 320, height: 240};
 const FPS = 30;
-const MOMENT_MS = 40000;
+const MOMENT_MS = 33000;
 const MIN_PSNR_DB = 30;
 
-const [pagePath, divizev, npmDir, caseName] = process.argv.slice(2);
+const [pagePath, nativeDir, npmDir, caseName] = process.argv.slice(2);
 
 const fail = (text) => {
   throw new Error(text);
@@ -56,7 +57,7 @@ const launch = async (puppeteer, env) => {
     headless: false,
     env,
     defaultViewport: SIZE,
-    protocolTimeout: 300000,
+    protocolTimeout: 900000,
   });
   const page = await browser.newPage();
   const errors = [];
@@ -89,16 +90,12 @@ const fileUrl = (file, query) => 'file://' + path.resolve(file) + (query ? '?' +
 
 const cases = {
   async plays_the_show(puppeteer, work) {
-    // The native program's capture of the same moment on the same clock,
-    // made while Firefox draws.
-    const video = path.join(work, 'native.mkv');
-    const capture = childProcess.spawn(divizev, [
-      '--capture', video, '--size', `${SIZE.width}x${SIZE.height}`, '--fps', String(FPS),
-      '--seconds', String(MOMENT_MS / 1000 + 0.5)], {stdio: ['ignore', 'ignore', 'pipe']});
-    let captureErrors = '';
-    capture.stderr.on('data', (chunk) => { captureErrors += chunk; });
-    const captured = new Promise((resolve) => capture.on('close', resolve));
-
+    // The native program's frame of the same moment on the same clock.
+    const native = path.join(path.resolve(nativeDir), `show-${MOMENT_MS}.png`);
+    if (!fs.existsSync(native)) {
+      fail(`${native} is missing: tests/web/native_frames.py PAGE DIVIZEV ${nativeDir} makes it ` +
+           '(ctest runs it as web.native_frames first)');
+    }
     const shot = path.join(work, 'firefox.png');
     let browser;
     try {
@@ -107,40 +104,31 @@ const cases = {
       const {page, errors} = launched;
       const began = Date.now();
       await page.goto(fileUrl(pagePath, `fixed=${FPS}&stop=${MOMENT_MS}`));
-      await waitForState(page, 'ready', 30000);
+      await waitForState(page, 'ready', 60000);
       console.log(`ready after ${Date.now() - began} ms`);
       await page.click('#overlay');
-      await waitForState(page, ['playing', 'stopped'], 10000);
+      await waitForState(page, ['playing', 'stopped'], 60000);
       const drawing = Date.now();
-      await waitForState(page, 'stopped', 300000);
+      // A limit for a hang, not a pace: software WebGL on a busy machine
+      // takes minutes over the thousand frames.
+      await waitForState(page, 'stopped', 900000);
       console.log(`${MOMENT_MS * FPS / 1000} frames drawn in ${Date.now() - drawing} ms`);
       await page.screenshot({path: shot});
       // The music starts at the show's 1 s cue and plays on while the
       // picture is held.
       const frames = Number(await page.evaluate(() => document.body.dataset.audioFrames));
-      if (!(frames > 0)) fail('no sound handed to Web Audio by the frame at 40 s');
+      if (!(frames > 0)) fail(`no sound handed to Web Audio by the frame at ${MOMENT_MS / 1000} s`);
       // Input is read by the running show: let it go on, then Escape.
       await page.evaluate(() => divizevResume(-1));
-      await waitForState(page, 'playing', 10000);
+      await waitForState(page, 'playing', 60000);
       await page.keyboard.press('Escape');
-      await waitForState(page, 'ended', 10000);
+      await waitForState(page, 'ended', 60000);
       const again = await page.$('#again');
       if (!again || !(await again.isVisible())) fail('no "play again" after the end');
       if (errors.length) fail(`console errors: ${errors.join('\n')}`);
-    } catch (error) {
-      capture.kill();
-      throw error;
     } finally {
       if (browser) await browser.close();
     }
-    const status = await captured;
-    if (status !== 0) fail(`the native capture failed (status ${status}):\n${captureErrors}`);
-    const native = path.join(work, 'native.png');
-    const extract = childProcess.spawnSync('ffmpeg', [
-      '-hide_banner', '-loglevel', 'error', '-nostdin', '-i', video, '-vf',
-      `select=eq(n\\,${MOMENT_MS * FPS / 1000})`, '-vsync', '0', '-frames:v', '1', native],
-    {encoding: 'utf8'});
-    if (extract.status !== 0) fail(`ffmpeg could not take frame ${MOMENT_MS * FPS / 1000} of ${video}:\n${extract.stderr}`);
     const db = psnr(shot, native);
     console.log(`frame at ${MOMENT_MS} ms: PSNR ${db.toFixed(1)} dB against the native capture`);
     if (!(db >= MIN_PSNR_DB)) fail(`the frame at ${MOMENT_MS} ms is ${db.toFixed(1)} dB from the native capture (at least ${MIN_PSNR_DB} wanted)`);
@@ -153,10 +141,10 @@ const cases = {
     const {browser, page, errors} = await launch(puppeteer, env);
     try {
       await page.goto(fileUrl(pagePath, ''));
-      await waitForState(page, 'ready', 30000);
+      await waitForState(page, 'ready', 60000);
       await page.click('#overlay');
       // The show starts silent when the sound cannot start within a second.
-      await waitForState(page, 'playing', 5000);
+      await waitForState(page, 'playing', 60000);
       const note = await page.$('#note');
       const noteText = note ? await page.evaluate((element) => element.textContent, note) : '';
       if (!note || !(await note.isVisible()) || !/music|sound|silent/i.test(noteText)) {
@@ -176,7 +164,7 @@ const cases = {
 
 const main = async () => {
   if (!caseName || !(caseName in cases)) {
-    console.error(`usage: firefox_test.js PAGE DIVIZEV NPM_DIR CASE\n  CASE: ${Object.keys(cases).join(', ')}`);
+    console.error(`usage: firefox_test.js PAGE NATIVE NPM_DIR CASE\n  CASE: ${Object.keys(cases).join(', ')}`);
     return 2;
   }
   if (!fs.existsSync(pagePath)) {

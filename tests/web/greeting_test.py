@@ -7,9 +7,10 @@ greetings.txt does, and so does the packed link (#g=) a served page gives; a pag
 greeting block plays the built-in greeting; links holding markup, script or
 megabytes run nothing and leave the page working.
 
-usage: greeting_test.py PAGE DIVIZEV [TEST...]
+usage: greeting_test.py PAGE DIVIZEV NATIVE [TEST...]
   PAGE      build/web/divizev.html
   DIVIZEV   the native program (its folder holds data/)
+  NATIVE    the native frames native_frames.py captured
   TEST      test names (Greeting.test_...); all without
 Exit status 77 (skipped) when PAGE does not exist."""
 import html
@@ -29,7 +30,7 @@ from web_test import psnr  # noqa: E402
 
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
-PAGE = DIVIZEV = None
+PAGE = DIVIZEV = NATIVE = None
 FPS = 30
 FRAME_SIZE = (320, 240)
 EDITOR_SIZE = (640, 480)
@@ -74,9 +75,9 @@ def frame_at(driver, url, ms):
     sep = '&' if '?' in url.split('#')[0] else '?'
     base, _, fragment = url.partition('#')
     driver.get(f'{base}{sep}fixed={FPS}&stop={ms}' + (('#' + fragment) if fragment else ''))
-    browser.wait_for_state(driver, 'ready', timeout=20)
+    browser.wait_for_state(driver, 'ready', timeout=60)
     driver.find_element('id', 'overlay').click()
-    browser.wait_for_state(driver, 'stopped', timeout=180)
+    browser.wait_for_state(driver, 'stopped', timeout=browser.STEPPED_TIMEOUT)
     return browser.screenshot_png(driver)
 
 
@@ -101,7 +102,7 @@ class Greeting(unittest.TestCase):
         self.assertTrue(editor.is_displayed(), 'the editor did not open')
         return driver.find_element('id', 'greeting-input')
 
-    def wait_for(self, driver, script, what, timeout=10.0):
+    def wait_for(self, driver, script, what, timeout=60.0):
         deadline = time.monotonic() + timeout
         while True:
             value = driver.execute_script(script)
@@ -113,7 +114,7 @@ class Greeting(unittest.TestCase):
     def test_editor_checks_as_typed_and_previews_without_starting_the_show(self):
         with browser.chromium(*EDITOR_SIZE) as driver:
             driver.get(browser.file_url(PAGE))
-            browser.wait_for_state(driver, 'ready', timeout=20)
+            browser.wait_for_state(driver, 'ready', timeout=60)
             make_own = driver.find_element('id', 'make-own')
             self.assertTrue(make_own.is_displayed(), 'no "make your own" on the start screen')
             # Keyboard: the button is reached with Tab and opened with Enter,
@@ -195,7 +196,7 @@ class Greeting(unittest.TestCase):
             driver.find_element('id', 'greeting-close').click()
             self.assertFalse(editor.is_displayed(), '"close" did not close the editor')
             driver.find_element('id', 'overlay').click()
-            browser.wait_for_state(driver, 'playing', timeout=10)
+            browser.wait_for_state(driver, 'playing', timeout=60)
             self.assertNoConsoleErrors(driver)
 
     def test_saved_page_and_link_draw_the_greeting_as_the_native_capture(self):
@@ -205,24 +206,18 @@ class Greeting(unittest.TestCase):
         checked = subprocess.run([DIVIZEV, '--greetings', greetings], capture_output=True,
                                  text=True)
         self.assertEqual(checked.returncode, 0, f'the native check refused it:\n{checked.stderr}')
-        # The native capture of the same moment, made while the browser works.
-        video = os.path.join(self.work, 'native.mkv')
-        capture = subprocess.Popen([DIVIZEV, '--capture', video, '--greetings', greetings,
-                                    '--size', f'{FRAME_SIZE[0]}x{FRAME_SIZE[1]}',
-                                    '--fps', str(FPS), '--seconds', str(PAGE_ONE_MS / 1000 + 0.5)],
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        self.addCleanup(capture.kill)
+        # The native program's frame of the same greeting at the same moment.
+        native = browser.native_frame(NATIVE, 'greeting', PAGE_ONE_MS)
         downloads = os.path.join(self.work, 'downloads')
         os.mkdir(downloads)
         saved = os.path.join(downloads, 'divizev.html')
-        shots = {}
         with browser.static_server(os.path.dirname(PAGE)) as base, \
                 browser.chromium(*FRAME_SIZE) as driver:
             driver.execute_cdp_cmd('Browser.setDownloadBehavior',
                                    {'behavior': 'allow', 'downloadPath': downloads})
             # Served, so that "copy the link" gives a link (packed, #g=).
             driver.get(browser.page_url(base))
-            browser.wait_for_state(driver, 'ready', timeout=20)
+            browser.wait_for_state(driver, 'ready', timeout=60)
             text = self.open_editor(driver)
             text.send_keys(Keys.CONTROL, 'a')
             text.send_keys(Keys.DELETE)
@@ -232,7 +227,7 @@ class Greeting(unittest.TestCase):
                           "document.getElementById('greeting-status').textContent)",
                           'the editor finds problems the native check does not')
             driver.find_element('id', 'greeting-save').click()
-            deadline = time.monotonic() + 20
+            deadline = time.monotonic() + 60
             while not os.path.isfile(saved):
                 self.assertLess(time.monotonic(), deadline, 'no page saved')
                 time.sleep(0.1)
@@ -257,27 +252,27 @@ class Greeting(unittest.TestCase):
             self.assertLess(abs(len(page.encode()) - os.path.getsize(PAGE)), 4096,
                             'the saved page is not the page as it came')
 
-            shots['saved page'] = frame_at(driver, browser.file_url(saved), PAGE_ONE_MS)
-            self.assertIsNone(driver.execute_script('return window.divizevRan'))
-            self.assertNoConsoleErrors(driver)
-            shots['link'] = frame_at(driver, link, PAGE_ONE_MS)
-            self.assertIsNone(driver.execute_script('return window.divizevRan'))
-            self.assertNoConsoleErrors(driver)
-        _, errors = capture.communicate(timeout=300)
-        self.assertEqual(capture.returncode, 0, f'the native capture failed:\n{errors}')
-        native = os.path.join(self.work, 'native.png')
-        subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-nostdin', '-i', video,
-                        '-vf', f'select=eq(n\\,{PAGE_ONE_MS * FPS // 1000})', '-vsync', '0',
-                        '-frames:v', '1', native], check=True)
-        self.assertEqual(shots['link'], shots['saved page'],
-                         'the link and the saved page draw the greeting differently')
-        for name, png in shots.items():
-            shot = os.path.join(self.work, name.replace(' ', '-') + '.png')
+            # The link and the saved page show the same greeting: the show's
+            # stills of its first page agree (a still costs one frame, the
+            # show's moment some thousand).
+            stills = {}
+            for name, url in (('saved page', browser.file_url(saved)), ('link', link)):
+                driver.get(url)
+                browser.wait_for_state(driver, 'ready', timeout=60)
+                stills[name] = still_of_page_one(driver)
+                self.assertIsNone(driver.execute_script('return window.divizevRan'))
+                self.assertNoConsoleErrors(driver)
+            self.assertEqual(stills['link'], stills['saved page'],
+                             'the link and the saved page draw the greeting differently')
+            # The saved page's show draws it as the native program does.
+            shot = os.path.join(self.work, 'saved-page.png')
             with open(shot, 'wb') as f:
-                f.write(png)
-            db = psnr(shot, native)
-            print(f'{name} at {PAGE_ONE_MS} ms: PSNR {db:.1f} dB against the native capture')
-            self.assertGreaterEqual(db, MIN_PSNR_DB, name)
+                f.write(frame_at(driver, browser.file_url(saved), PAGE_ONE_MS))
+            self.assertIsNone(driver.execute_script('return window.divizevRan'))
+            self.assertNoConsoleErrors(driver)
+        db = psnr(shot, native)
+        print(f'saved page at {PAGE_ONE_MS} ms: PSNR {db:.1f} dB against the native capture')
+        self.assertGreaterEqual(db, MIN_PSNR_DB, 'the saved page')
 
     def test_without_a_greeting_block_the_page_plays_the_built_in_greeting(self):
         with open(PAGE, encoding='utf-8') as f:
@@ -293,7 +288,7 @@ class Greeting(unittest.TestCase):
             for name, path, fragment in (('built page', PAGE, ''), ('no block', bare, ''),
                                          ('own greeting', bare, link_fragment(OWN_GREETING))):
                 driver.get(browser.file_url(path, name.replace(' ', '-')) + fragment)
-                browser.wait_for_state(driver, 'ready', timeout=20)
+                browser.wait_for_state(driver, 'ready', timeout=60)
                 stills[name] = still_of_page_one(driver)
             text = self.open_editor(driver)
             self.assertEqual(text.get_attribute('value'), OWN_GREETING)
@@ -329,7 +324,7 @@ class Greeting(unittest.TestCase):
                     note = driver.find_element('id', 'greeting-note')
                     if words:
                         self.assertIn(words, note.text)
-                    browser.wait_for_state(driver, 'ready', timeout=20)
+                    browser.wait_for_state(driver, 'ready', timeout=60)
                     if not words:
                         self.assertEqual(note.text, '')
                     built_in = built_in or driver.execute_script(
@@ -346,13 +341,13 @@ class Greeting(unittest.TestCase):
                     self.assertEqual(driver.execute_script(
                         "return document.querySelectorAll('img, b').length"), 0)
                     driver.find_element('id', 'overlay').click()
-                    browser.wait_for_state(driver, 'playing', timeout=10)
+                    browser.wait_for_state(driver, 'playing', timeout=60)
                     driver.find_element('tag name', 'body').send_keys(Keys.ESCAPE)
-                    browser.wait_for_state(driver, 'ended', timeout=10)
+                    browser.wait_for_state(driver, 'ended', timeout=60)
                     self.assertNoConsoleErrors(driver)
 
 
 
 if __name__ == '__main__':
-    PAGE, DIVIZEV = browser.main(__doc__, 2)
+    PAGE, DIVIZEV, NATIVE = browser.main(__doc__, 3)
     browser.run_tests()

@@ -3,11 +3,12 @@
 MiniBrowser on the display of $DISPLAY, driven by selenium's WebKitGTK driver
 through WebKitWebDriver. Served by a static server on 127.0.0.1, the page is
 ready, a click starts it, the music is handed to Web Audio, the frame at 3 s
-(stepped clock) is within 30 dB PSNR of the native program's capture of the
+(stepped clock) is within 30 dB PSNR of the native program's frame of the
 same moment, and Escape ends it with "play again". The sound device is
 whatever PULSE_SERVER names (run it under tests/web/null_sink.sh).
 
-usage: webkit_test.py PAGE DIVIZEV
+usage: webkit_test.py PAGE DIVIZEV NATIVE
+  NATIVE: the native frames native_frames.py captured
 Exit status 77 (skipped) when PAGE does not exist."""
 import glob
 import os
@@ -28,7 +29,7 @@ from web_test import psnr  # noqa: E402
 WEBDRIVER = '/usr/bin/WebKitWebDriver'
 # webkit2gtk-driver's browser: the MiniBrowser of Debian's WebKitGTK.
 MINIBROWSER = next(iter(sorted(glob.glob('/usr/lib/*/webkit2gtk-*/MiniBrowser'))), None)
-PAGE = DIVIZEV = None
+PAGE = DIVIZEV = NATIVE = None
 SIZE = (320, 240)
 FPS = 30
 MOMENT_MS = 3000
@@ -64,51 +65,58 @@ class WebKitPage(unittest.TestCase):
         driver = webkit(*SIZE)
         self.addCleanup(driver.quit)
         viewport = tuple(driver.execute_script('return [window.innerWidth, window.innerHeight]'))
-        # The native program's capture of the same moment at the viewport's
-        # size, made while the browser draws.
-        video = os.path.join(work, 'native.mkv')
-        capture = subprocess.Popen([DIVIZEV, '--capture', video, '--size',
-                                    f'{viewport[0]}x{viewport[1]}', '--fps', str(FPS),
-                                    '--seconds', str(MOMENT_MS / 1000 + 0.5)],
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        self.addCleanup(capture.kill)
+        # The native program's frame of the same moment at the viewport's
+        # size: the one captured for every browser test when the window came
+        # out at its size, else a capture of its own made while the browser
+        # draws.
+        capture = None
+        if viewport == SIZE:
+            native = browser.native_frame(NATIVE, 'show', MOMENT_MS)
+        else:
+            video = os.path.join(work, 'native.mkv')
+            capture = subprocess.Popen([DIVIZEV, '--capture', video, '--size',
+                                        f'{viewport[0]}x{viewport[1]}', '--fps', str(FPS),
+                                        '--seconds', str(MOMENT_MS / 1000 + 0.5)],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            self.addCleanup(capture.kill)
 
         with browser.static_server(folder) as base:
             started = time.monotonic()
             driver.get(browser.page_url(base, f'fixed={FPS}&stop={MOMENT_MS}'))
-            browser.wait_for_state(driver, 'ready', timeout=20)
+            browser.wait_for_state(driver, 'ready', timeout=60)
             print(f'ready after {time.monotonic() - started:.2f} s')
             # The start screen's own button starts the show.
             start = driver.find_element('id', 'start')
             self.assertEqual(start.text, 'Start the show')
             start.click()
-            browser.wait_for_state(driver, 'stopped', timeout=120)
+            browser.wait_for_state(driver, 'stopped', timeout=browser.STEPPED_TIMEOUT)
             shot = os.path.join(work, 'webkit.png')
             driver.save_screenshot(shot)
             # The music starts at the show's 1 s cue and plays on.
-            deadline = time.monotonic() + 10
+            deadline = time.monotonic() + 60
             while int(driver.execute_script('return document.body.dataset.audioFrames')) == 0:
                 self.assertLess(time.monotonic(), deadline, 'no sound handed to Web Audio')
                 time.sleep(0.1)
             # Input is read by the running show: let it go on, then Escape.
             driver.execute_script('divizevResume(-1)')
-            browser.wait_for_state(driver, 'playing', timeout=10)
+            browser.wait_for_state(driver, 'playing', timeout=60)
             driver.find_element('tag name', 'body').send_keys(Keys.ESCAPE)
-            browser.wait_for_state(driver, 'ended', timeout=10)
+            browser.wait_for_state(driver, 'ended', timeout=60)
             self.assertTrue(driver.find_element('id', 'again').is_displayed(),
                             'no "play again" after the end')
 
-        _, errors = capture.communicate(timeout=120)
-        self.assertEqual(capture.returncode, 0, f'the native capture failed:\n{errors}')
-        native = os.path.join(work, 'native.png')
-        subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-nostdin', '-i', video,
-                        '-vf', f'select=eq(n\\,{MOMENT_MS * FPS // 1000})', '-vsync', '0',
-                        '-frames:v', '1', native], check=True)
+        if capture is not None:
+            _, errors = capture.communicate(timeout=browser.STEPPED_TIMEOUT)
+            self.assertEqual(capture.returncode, 0, f'the native capture failed:\n{errors}')
+            native = os.path.join(work, 'native.png')
+            subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-nostdin', '-i', video,
+                            '-vf', f'select=eq(n\\,{MOMENT_MS * FPS // 1000})', '-vsync', '0',
+                            '-frames:v', '1', native], check=True)
         db = psnr(shot, native)
         print(f'frame at {MOMENT_MS} ms ({viewport[0]}x{viewport[1]}): PSNR {db:.1f} dB')
         self.assertGreaterEqual(db, MIN_PSNR_DB, f'the frame at {MOMENT_MS} ms')
 
 
 if __name__ == '__main__':
-    PAGE, DIVIZEV = browser.main(__doc__, 2)
+    PAGE, DIVIZEV, NATIVE = browser.main(__doc__, 3)
     browser.run_tests()
