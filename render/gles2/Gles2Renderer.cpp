@@ -348,8 +348,10 @@ void Gles2Renderer::SetMatrix(Matrix4* matrix, int mode) {
 }
 
 void Gles2Renderer::Clear() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    clearBars();
+    if (!deviceLost()) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        clearBars();
+    }
     currentStack().back() = mat4Identity();
 }
 
@@ -386,6 +388,7 @@ Image* Gles2Renderer::ReadPixels(int x, int y, int w, int h) {
 
 bool Gles2Renderer::ReadFrameBgrx(uint8_t* out, int w, int h) {
     if (out == nullptr || w != width || h != height || w <= 0 || h <= 0) return false;
+    if (deviceLost()) return false;
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);

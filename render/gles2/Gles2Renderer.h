@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/gles2/Gles2Program.h"
-#include "render/gles2/MatrixMath.h"
 #include "render/GlRendererBase.h"
+#include "render/MatrixMath.h"
+#include "render/gles2/Gles2Program.h"
 
 class Image;
 

@@ -15,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-#include "render/gles2/MatrixMath.h"
+#include "render/MatrixMath.h"
 #include "tests/render/RendererFixture.h"
 
 namespace {
