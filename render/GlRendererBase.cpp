@@ -340,6 +340,13 @@ bool GlRendererBase::prepareRead(int& x, int& y, int& w, int& h) {
 
 // ---- Frame pictures -------------------------------------------------------------
 
+void clearGlErrors() {
+    // A few flags at most are set at a time; a lost context reports its
+    // loss at every call.
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
 bool pictureViewport(int (&viewport)[4]) {
     GLint values[4] = {};
     glGetIntegerv(GL_VIEWPORT, values);

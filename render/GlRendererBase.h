@@ -191,4 +191,7 @@ private:
 // sampled nearest with clamped coordinates (`clampWrap`), so that it is
 // drawn back pixel for pixel.
 bool pictureViewport(int (&viewport)[4]);
+// Clears OpenGL's error flags, so that glGetError afterwards tells of the
+// calls in between. A context that keeps reporting its loss is left so.
+void clearGlErrors();
 void allocatePictureTexture(int w, int h, int internalFormat, int format, int clampWrap);

@@ -323,8 +323,7 @@ bool GLRenderer::ReadFrameBgrx(uint8_t* out, int w, int h) {
 #endif
     if (out == nullptr || w != width || h != height || w <= 0 || h <= 0) return false;
     if (deviceLost()) return false;
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    clearGlErrors();
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, w, h, GL_BGRA_EXT, GL_UNSIGNED_BYTE, out);
     // An OpenGL without the BGRA layout refuses the format and writes nothing.
