@@ -60,6 +60,21 @@ TEST(GlRendererInit, PerspectiveFor800x600Is30DegreesAspectFourThirds) {
 // The ES 2.0 renderer's own matrix stacks follow OpenGL's rules: Init's
 // projection, SetMatrix on the current or the named stack, the overlay's
 // push and pop.
+// A program the driver cannot build (far more lights than it has uniforms
+// for) gives no program and is reported with the driver's own message.
+TEST(Gles2Programs, AVariantTheDriverRefusesGivesNoProgramAndSaysWhy) {
+    LogCapture log;
+    RendererWindow window(Backend::Gles2, 64, 64);
+    ASSERT_TRUE(window.opened) << log.Text();
+    log.Clear();
+    EXPECT_EQ(gles2BuildProgram({4000, 1, true}).id, 0u);
+    const std::string text = log.Text();
+    const std::string headline = "Error: Can't link the shader program: ";
+    ASSERT_EQ(text.rfind(headline, 0), 0u) << text;
+    EXPECT_NE(text.find_first_not_of(" \n", headline.size()), std::string::npos) << text;
+    EXPECT_EQ(text.find("no log"), std::string::npos) << text;
+}
+
 TEST(Gles2State, MatrixStacksFollowOpenGlsRules) {
     LogCapture log;
     RendererWindow window(Backend::Gles2, 800, 600);
