@@ -104,8 +104,9 @@ void demoResetScene(Demo& demo) {
     demo.pagesStart = 0;
 }
 
-void demoFrame(Demo& demo) {
+void demoFrame(Demo& demo, Demo* drawnFrom) {
     demoAdvance(demo);
+    if (drawnFrom != nullptr) *drawnFrom = demo;
     composeFrame(demo);
 
     if (demo.platform->IsKeyDown(KEY_ESCAPE)) {

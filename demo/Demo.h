@@ -100,7 +100,11 @@ bool demoSetup(Demo& demo, MusicPlayer music = nullptr);
 void demoResetScene(Demo& demo);
 
 // One pass of the loop: clock, cues, scene update, frame, Escape check.
-void demoFrame(Demo& demo);
+// `drawnFrom`, when given, receives the state the frame is drawn from (after
+// the advance): composeFrame on a copy of it draws the same frame again,
+// where drawing the frame changes what the next one draws (the greeting's
+// fades and page cycle step as its glyphs are drawn).
+void demoFrame(Demo& demo, Demo* drawnFrom = nullptr);
 
 // The part of a frame before drawing: reads the clock, fires the cues and
 // advances the scene state. Needs only demo.platform's clock.

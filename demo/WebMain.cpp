@@ -6,6 +6,7 @@
 // its greeting editor checks texts, sets the show's greeting and draws
 // stills of its pages through the divizevGreeting calls.
 #include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
 
 #include <cstdint>
 #include <string>
@@ -80,7 +81,12 @@ private:
 Demo demo;
 int32_t stopAtMs = -1;    // freeze after drawing the frame at this show time
 bool held = false;        // frozen at stopAtMs
+Demo heldFrame;           // the state the held frame was drawn from
 bool firstFrame = false;  // the next frame is a run's first
+// What the renderer was last told of its context: live, lost, or back but
+// not made again (the renderer could not).
+enum class Context { LIVE, LOST, FAILED };
+Context context = Context::LIVE;
 // Both owned by the Base, which holds the stepped clock when there is one.
 WebPlatform* page = nullptr;
 SteppedClock* steppedClock = nullptr;
@@ -112,13 +118,27 @@ int greetingPageShown() {
     return static_cast<int>(wrapDiff(demo.t, demo.pagesStart) / PAGE_MS);
 }
 
+bool deviceLost();
+bool deviceRestored();
+
 void frame() {
     xmWebPump();
     if (baseQuitRequested()) {
         endRun();
         return;
     }
-    demoFrame(demo);
+    // The browser tells of a lost or returned context by an event that may
+    // come a frame late: a frame drawn on a lost context would name
+    // textures and build programs that do not exist. Each frame asks first.
+    const bool lostNow = emscripten_is_webgl_context_lost(emscripten_webgl_get_current_context());
+    if (lostNow && context == Context::LIVE) {
+        deviceLost();
+    } else if (!lostNow && context == Context::LOST) {
+        deviceRestored();
+    }
+    // The show goes on without a context (the music does not wait); its
+    // frames draw nothing until the context is back.
+    demoFrame(demo, stopAtMs >= 0 ? &heldFrame : nullptr);
     pageFrame(demo.t, greetingPageShown());
     if (firstFrame) {
         firstFrame = false;
@@ -173,20 +193,46 @@ extern "C" EMSCRIPTEN_KEEPALIVE void divizevEnd() {
     }
 }
 
-// The page's drawing context is lost: the renderer forgets its GL objects.
-// Frames go on meanwhile, on the show's clock; the browser ignores their
-// drawing.
-extern "C" EMSCRIPTEN_KEEPALIVE void divizevDeviceLost() {
-    if (Renderer* renderer = baseRenderer()) renderer->DeviceLost();
+namespace {
+bool deviceLost() {
+    Renderer* renderer = baseRenderer();
+    if (renderer == nullptr || context == Context::LOST) return false;
+    context = Context::LOST;
+    renderer->DeviceLost();
+    return true;
 }
 
-// The browser gave the context back: the renderer makes its objects again,
-// and a held picture is drawn again. 0 when the renderer cannot.
-extern "C" EMSCRIPTEN_KEEPALIVE int divizevDeviceRestored() {
+// Once: a renderer that could not make its objects again is not asked every
+// frame. A held picture is drawn again from the state it was drawn from, so
+// the greeting's fades do not step on.
+bool deviceRestored() {
     Renderer* renderer = baseRenderer();
-    if (renderer == nullptr || !renderer->DeviceRestored()) return 0;
-    if (held) composeFrame(demo);
-    return 1;
+    if (renderer == nullptr || context == Context::FAILED) return false;
+    if (context == Context::LIVE) return true;
+    if (!renderer->DeviceRestored()) {
+        context = Context::FAILED;
+        return false;
+    }
+    context = Context::LIVE;
+    if (held) {
+        Demo again = heldFrame;
+        composeFrame(again);
+    }
+    return true;
+}
+}  // namespace
+
+// The page's drawing context is lost: the renderer forgets its GL objects.
+// Frames go on meanwhile, on the show's clock; they draw nothing.
+extern "C" EMSCRIPTEN_KEEPALIVE void divizevDeviceLost() {
+    deviceLost();
+}
+
+// The browser gave the context back: the renderer makes its objects again
+// (unless a frame found it back first), and a held picture is drawn again.
+// 0 when the renderer cannot.
+extern "C" EMSCRIPTEN_KEEPALIVE int divizevDeviceRestored() {
+    return deviceRestored() ? 1 : 0;
 }
 
 // What the page needs to know of the show, as JSON, for the page's script to

@@ -20,6 +20,12 @@ GlRendererBase::~GlRendererBase() {
 }
 
 void GlRendererBase::initViewAndImages(int w, int h) {
+    // Init on the context that replaced a lost one starts afresh: images
+    // get new textures at their next bind, as at the first.
+    if (deviceLost_) {
+        forgetTextures();
+        deviceLost_ = false;
+    }
     SetViewport(0, 0, w, h, 0);
     // A 4:3 window gives the same aspect either way (both round 4/3).
     const float aspect = keepAspect ? FRAME_ASPECT : static_cast<float>(w) / static_cast<float>(h);
@@ -29,13 +35,6 @@ void GlRendererBase::initViewAndImages(int w, int h) {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
     maxTextureSide_ = largest;
     plainOverlay_ = textureMoved_ = false;
-
-    // Init on the context that replaced a lost one starts afresh: images
-    // get new textures at their next bind, as at the first.
-    if (deviceLost_) {
-        forgetTextures();
-        deviceLost_ = false;
-    }
     // A second Init replaces the images of the first, and their textures.
     boundImage_ = nullptr;
     if (fontImage != nullptr) DeleteTexture(fontImage);
@@ -73,7 +72,7 @@ void GlRendererBase::SetViewport(int x, int y, int w, int h, int) {
     frameY = frame.y;
     frameWidth = frame.width;
     frameHeight = frame.height;
-    glViewport(frame.x, frame.y, frame.width, frame.height);
+    if (!deviceLost_) glViewport(frame.x, frame.y, frame.width, frame.height);
 }
 
 void GlRendererBase::SetKeepAspect(bool on) {
@@ -84,7 +83,7 @@ void GlRendererBase::SetKeepAspect(bool on) {
 // scissored; the frame keeps the whole-buffer clear before, the cheapest one
 // on software OpenGL.
 void GlRendererBase::clearBars() {
-    if (frameWidth == windowWidth && frameHeight == windowHeight) return;
+    if (deviceLost_ || (frameWidth == windowWidth && frameHeight == windowHeight)) return;
     FrameArea bars[4];
     frameBars({windowX, windowY, windowWidth, windowHeight},
               {frameX, frameY, frameWidth, frameHeight}, bars);
@@ -102,9 +101,23 @@ void GlRendererBase::clearBars() {
 // ---- Textures -----------------------------------------------------------------
 
 void GlRendererBase::UploadTexture(Image* image, bool repeat) {
+    if (deviceLost_) {
+        awaitContext(image, repeat);
+        return;
+    }
     if (!nameTexture(image, repeat, false)) return;
     glBindTexture(GL_TEXTURE_2D, image->textureId);
     storeTexels(image, repeat);
+}
+
+bool GlRendererBase::awaitContext(Image* image, bool repeat) {
+    if (image->pixels == nullptr) return false;
+    for (const NamedTexture& texture : textures_) {
+        if (texture.image == image) return true;
+    }
+    textures_.push_back({image, 0, repeat, true, ClearArea{}});
+    ++awaiting_;
+    return true;
 }
 
 bool GlRendererBase::nameTexture(Image* image, bool repeat, bool awaiting) {
@@ -112,6 +125,12 @@ bool GlRendererBase::nameTexture(Image* image, bool repeat, bool awaiting) {
     if (image->textureId != 0 && namedTexture(image->textureId) != nullptr) DeleteTexture(image);
     GLuint name = 0;
     glGenTextures(1, &name);
+    // No name: the context is gone, though nobody has said so yet. The
+    // image gets its texture once it is back (DeviceRestored).
+    if (name == 0) {
+        image->textureId = 0;
+        return false;
+    }
     image->textureId = name;
     // Quads show one copy of a repeating texture wherever its coordinates
     // start; a clamped one is not split.
@@ -150,7 +169,7 @@ void GlRendererBase::storeTexels(Image* image, bool repeat) {
 }
 
 void GlRendererBase::supplyTexels(Image* image) {
-    if (image == nullptr || awaiting_ == 0) return;
+    if (image == nullptr || awaiting_ == 0 || deviceLost_) return;
     NamedTexture* texture = namedTexture(image->textureId);
     if (texture == nullptr || !texture->awaiting) return;
     texture->awaiting = false;
@@ -165,6 +184,16 @@ void GlRendererBase::supplyTexels(Image* image) {
 }
 
 void GlRendererBase::DeleteTexture(Image* image) {
+    if (deviceLost_) {
+        // Its texture went with the context: only forget that it had one.
+        for (auto texture = textures_.begin(); texture != textures_.end(); ++texture) {
+            if (texture->image != image) continue;
+            if (texture->awaiting) --awaiting_;
+            textures_.erase(texture);
+            break;
+        }
+        return;
+    }
     if (image->textureId == 0) return;
     const GLuint name = image->textureId;
     for (auto texture = textures_.begin(); texture != textures_.end(); ++texture) {
@@ -185,6 +214,21 @@ void GlRendererBase::BindTexture(Image* image, int mode) {
     boundImage_ = nullptr;
     if (image == nullptr) {
         setTexturing(false);
+        return;
+    }
+    if (deviceLost_) {
+        // Without a context: the image is remembered to get its texture with
+        // the next one, and is bound then, as it would be now.
+        if (mode == -1) {
+            DeleteTexture(image);
+            image->textureId = 0;
+        }
+        if (mode == -1 || !awaitContext(image, true)) {
+            setTexturing(false);
+            return;
+        }
+        setTexturing(true);
+        boundImage_ = image;
         return;
     }
     if (image->textureId == 0) {
@@ -255,11 +299,14 @@ bool GlRendererBase::DeviceRestored() {
     const bool ready = restoreDeviceObjects();
     SetViewport(windowX, windowY, windowWidth, windowHeight, 0);
 
-    // The textures again, in the order they were first made; an image that
-    // has lost its pixels since is left without one.
+    // The textures again, in the order they were first made (or first
+    // bound while the context was lost); an image that has lost its pixels
+    // since is left without one. Whatever name an image carries now came
+    // from a context that is gone.
     std::vector<NamedTexture> before;
     before.swap(textures_);
     awaiting_ = 0;
+    for (const NamedTexture& texture : before) texture.image->textureId = 0;
     for (const NamedTexture& texture : before) {
         Image* image = texture.image;
         if (image->textureId != 0) continue;  // already made again (named twice)
@@ -281,7 +328,7 @@ bool GlRendererBase::DeviceRestored() {
 // ---- Read-back ----------------------------------------------------------------
 
 bool GlRendererBase::prepareRead(int& x, int& y, int& w, int& h) {
-    if (screenImage == nullptr) return false;
+    if (screenImage == nullptr || deviceLost_) return false;
     supplyTexels(screenImage);  // a texture of the screen image keeps the pixels it was bound with
     if (w == 0) w = width;
     if (h == 0) h = height;
@@ -292,6 +339,13 @@ bool GlRendererBase::prepareRead(int& x, int& y, int& w, int& h) {
 }
 
 // ---- Frame pictures -------------------------------------------------------------
+
+void clearGlErrors() {
+    // A few flags at most are set at a time; a lost context reports its
+    // loss at every call.
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
 
 bool pictureViewport(int (&viewport)[4]) {
     GLint values[4] = {};

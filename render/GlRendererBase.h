@@ -23,7 +23,8 @@ public:
     Image* screenImage = nullptr;  // width x height RGB target of ReadPixels; owned
     bool keepAspect = false;       // frames keep 4:3 in the window (SetKeepAspect); off by default
     int32_t windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;  // SetViewport's
-    int32_t frameX = 0, frameY = 0, frameWidth = 0, frameHeight = 0;  // the viewport frames are drawn in
+    int32_t frameX = 0, frameY = 0, frameWidth = 0,
+            frameHeight = 0;  // the viewport frames are drawn in
 
     // On (the default), BindTexture gives a new image its texture name and
     // logs the upload at once but hands the texels to GL only before the
@@ -48,13 +49,19 @@ public:
 
     // Forgets every GL name (programs, buffers, textures: images' textureId
     // goes back to 0) but keeps what each texture was made from and the
-    // drawing state. Between frames.
+    // drawing state. Between frames. Until DeviceRestored the renderer makes
+    // no GL call: frames go on (the show does not wait for a context) and
+    // draw nothing, while every state they set is kept as it would be on a
+    // context, images bound for the first time among it; a read-back leaves
+    // the screen image as it is.
     void DeviceLost() override;
     // Makes the derived renderer's objects and GL state again, the viewport,
-    // and a texture for every image that had one (with texelsOnFirstDraw,
-    // the texels of repeating ones follow before their first draw, as at the
-    // first bind), and binds the bound image's again. After a DeviceLost;
-    // without one, it forgets the old names first.
+    // and a texture for every image that had one or was bound while the
+    // context was lost (with texelsOnFirstDraw, the texels of repeating ones
+    // follow before their first draw, as at the first bind), and binds the
+    // bound image's again. After a DeviceLost; without one, it forgets the
+    // old names first. Names an image got while the context was gone
+    // unnoticed are not trusted: every image gets a new one.
     bool DeviceRestored() override;
 
     void BindTexture(Image* image, int mode) override;
@@ -88,6 +95,9 @@ protected:
 
     Image* boundImage_ = nullptr;  // the image of the last BindTexture, or null
 
+    // Between DeviceLost and DeviceRestored (or Init): no GL call may be made.
+    bool deviceLost() const { return deviceLost_; }
+
     // The part of Init both renderers share, after their own GL state: the
     // viewport and perspective for a w x h drawable, the font image and its
     // texture (left bound), and the screen image.
@@ -101,8 +111,9 @@ protected:
     // Prepares a read of (x, y, w, h) into the screen image (w or h 0: the
     // drawable's width or height): cuts the region to the drawable, so the
     // packed rows never outgrow the width x height bytes the screen image
-    // holds, and sizes the image to it. False when there is nothing to read;
-    // the screen image (or null) is then ReadPixels' answer as it stands.
+    // holds, and sizes the image to it. False when there is nothing to read
+    // or no context to read it from; the screen image (or null) is then
+    // ReadPixels' answer as it stands.
     bool prepareRead(int& x, int& y, int& w, int& h);
 
     // The pixels of `image` into the texture bound now, with its wrap and
@@ -164,8 +175,12 @@ private:
 
     // A new texture name in textureId, logged as the upload, and remembered
     // with `repeat` and `awaiting`; false (nothing made) for an image
-    // without pixels.
+    // without pixels, or when the context gives no name.
     bool nameTexture(Image* image, bool repeat, bool awaiting);
+    // While the context is lost: remembers the image (unless it is already)
+    // to get a texture with the next context; false for an image without
+    // pixels.
+    bool awaitContext(Image* image, bool repeat);
     NamedTexture* namedTexture(uint32_t name);
 };
 
@@ -176,4 +191,7 @@ private:
 // sampled nearest with clamped coordinates (`clampWrap`), so that it is
 // drawn back pixel for pixel.
 bool pictureViewport(int (&viewport)[4]);
+// Clears OpenGL's error flags, so that glGetError afterwards tells of the
+// calls in between. A context that keeps reporting its loss is left so.
+void clearGlErrors();
 void allocatePictureTexture(int w, int h, int internalFormat, int format, int clampWrap);

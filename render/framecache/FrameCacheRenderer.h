@@ -21,8 +21,13 @@ public:
 
     void Init(int width, int height) override;
     void Shutdown() override;
-    // Forgets the kept picture and its texture with the lost context.
+    // Forgets the kept picture and its texture with the lost context; until
+    // DeviceRestored (or Init) every call passes straight on: nothing is
+    // drawn, so there is nothing to keep.
     void DeviceLost() override;
+    // Starts afresh on the new context: the frames drawn without one were
+    // recorded with textures that had no names.
+    bool DeviceRestored() override;
     void BeginFrame() override;
     void EndFrame() override;
     void DrawMesh(Mesh* mesh) override;
@@ -78,7 +83,8 @@ private:
     void play(const Call& call);
 
     std::unique_ptr<FramePicture> picture_;
-    QuadState state_;  // as the calls so far leave it
+    QuadState state_;          // as the calls so far leave it
+    bool deviceLost_ = false;  // between DeviceLost and DeviceRestored or Init
 
     // The frame in progress.
     std::vector<Call> opening_;      // its calls since BeginFrame while they may be cached

@@ -12,6 +12,7 @@ namespace framecache {
 void FrameCacheRenderer::Init(int width, int height) {
     stopHolding();
     invalidate();
+    deviceLost_ = false;
     Inner().Init(width, height);
     state_ = QuadState();  // Init leaves a white colour and the font texture bound
     state_.material = Call::with<Material>(Op::SET_MATERIAL, nullptr);
@@ -30,7 +31,16 @@ void FrameCacheRenderer::DeviceLost() {
     stopHolding();
     invalidate();
     picture_->Forget();
+    deviceLost_ = true;
     Inner().DeviceLost();
+}
+
+bool FrameCacheRenderer::DeviceRestored() {
+    stopHolding();
+    invalidate();
+    if (!deviceLost_) picture_->Forget();  // restored without a word of the loss
+    deviceLost_ = false;
+    return Inner().DeviceRestored();
 }
 
 void FrameCacheRenderer::BeginFrame() {
@@ -41,8 +51,8 @@ void FrameCacheRenderer::BeginFrame() {
     floating_.clear();
     materialSet_ = false;
     textureSet_ = false;
-    recording_ = true;
-    holding_ = !reference_.empty();
+    recording_ = !deviceLost_;
+    holding_ = recording_ && !reference_.empty();
     // A picture stands only for an opening that this frame repeats.
     if (!holding_) cachedCalls_ = 0;
     take(Call(Op::BEGIN_FRAME));

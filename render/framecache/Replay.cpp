@@ -37,7 +37,12 @@ void FrameCacheRenderer::settle(size_t matched) {
     // repeated is worth adding to it.
     if (matched > cachedCalls_ && quadArea(cachedCalls_, matched) > 0.0) {
         if (live.empty()) {
-            if (picture_->Save()) cachedCalls_ = matched;
+            if (picture_->Save()) {
+                cachedCalls_ = matched;
+            } else {  // the picture is gone with the failed save
+                cachedCalls_ = 0;
+                cachedFloating_.clear();
+            }
         } else if (rebuildable(matched)) {
             unwind(matched);  // and draw the frame again, the picture first
             rebuild(matched);

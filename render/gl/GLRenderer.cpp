@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cstdarg>
 
 #include "engine/resources/Image.h"
@@ -30,6 +31,7 @@ void GLRenderer::Init(int w, int h) {
     texturing_ = true;
     for (LightRecord& light : lights_) light.on = false;
     defaultMaterial_ = true;
+    overlayDepth_ = 0;
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
@@ -65,16 +67,39 @@ void GLRenderer::applyFixedState() {
 }
 
 void GLRenderer::keepMatrix(int mode) {
-    glGetFloatv(mode == MATRIX_TEXTURE ? GL_TEXTURE_MATRIX : GL_PROJECTION_MATRIX,
-                mode == MATRIX_TEXTURE ? textureMatrix_ : projection_);
+    if (mode == MATRIX_TEXTURE) {
+        glGetFloatv(GL_TEXTURE_MATRIX, textureMatrix_.m);
+    } else if (overlayDepth_ == 0) {  // the overlay's own is gone at its End2D
+        glGetFloatv(GL_PROJECTION_MATRIX, projection_.m);
+    }
+}
+
+void GLRenderer::multiplyKept(const Matrix4* matrix, int mode) {
+    if (mode == MATRIX_PROJECTION && overlayDepth_ > 0) return;
+    Mat4& top = mode == MATRIX_PROJECTION ? projection_
+                : mode == MATRIX_TEXTURE  ? textureMatrix_
+                                          : modelView_.back();
+    if (matrix == nullptr) {
+        top = mat4Identity();
+        return;
+    }
+    Mat4 m;
+    std::copy(matrix->m, matrix->m + 16, m.m);
+    top = mat4Multiply(top, m);
+}
+
+void GLRenderer::forgetDeviceObjects() {
+    modelView_.assign(1, mat4Identity());
 }
 
 bool GLRenderer::restoreDeviceObjects() {
+    overlayDepth_ = 0;  // between frames
+    modelView_.clear();
     applyFixedState();
     glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(projection_);
+    glLoadMatrixf(projection_.m);
     glMatrixMode(GL_TEXTURE);
-    glLoadMatrixf(textureMatrix_);
+    glLoadMatrixf(textureMatrix_.m);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     for (int i = 0; i < 8; ++i) {
@@ -107,6 +132,7 @@ void GLRenderer::EndFrame() {}
 
 void GLRenderer::DrawMesh(Mesh* mesh) {
     if (mesh == nullptr || mesh->vertCount <= 0 || mesh->verts == nullptr) return;
+    if (deviceLost()) return;
     supplyTexels(boundImage_);
     const GLsizei stride = sizeof(MeshVert);
     glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
@@ -124,6 +150,7 @@ void GLRenderer::DrawMesh(Mesh* mesh) {
 }
 
 void GLRenderer::DrawQuad(Vec4 rect, Vec4 texOrigin, Vec4 texSize) {
+    if (deviceLost()) return;
     supplyTexels(boundImage_);
     QuadCell cells[8];
     int count = quadCells(rect, texOrigin, texSize, cells);
@@ -146,8 +173,15 @@ void GLRenderer::DrawQuad(Vec4 rect, Vec4 texOrigin, Vec4 texSize) {
     glEnd();
 }
 
+// The overlay's projection is pushed over the kept one (projection_), and
+// popped again at End2D.
 void GLRenderer::Begin2D() {
     noteOverlay(true);
+    ++overlayDepth_;
+    if (deviceLost()) {
+        modelView_.push_back(mat4Identity());
+        return;
+    }
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
     glMatrixMode(GL_PROJECTION);
@@ -161,11 +195,15 @@ void GLRenderer::Begin2D() {
 
 void GLRenderer::End2D() {
     noteOverlay(false);
+    if (overlayDepth_ > 0) --overlayDepth_;
+    if (deviceLost()) {
+        if (modelView_.size() > 1) modelView_.pop_back();
+        return;
+    }
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
-    keepMatrix(MATRIX_PROJECTION);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);
 }
@@ -173,6 +211,7 @@ void GLRenderer::End2D() {
 void GLRenderer::SetMaterial(Material* material) {
     defaultMaterial_ = material == nullptr;
     if (material != nullptr) material_ = *material;
+    if (deviceLost()) return;
     if (material == nullptr) {
         glColor4fv(WHITE);
         glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, WHITE);
@@ -190,9 +229,22 @@ void GLRenderer::SetMaterial(Material* material) {
 
 void GLRenderer::SetLight(int index, Light* light) {
     const GLenum id = static_cast<GLenum>(GL_LIGHT0 + index);
+    const bool kept = index >= 0 && index < 8;
     if (light == nullptr) {
-        glDisable(id);
-        if (index >= 0 && index < 8) lights_[index].on = false;
+        if (!deviceLost()) glDisable(id);
+        if (kept) lights_[index].on = false;
+        return;
+    }
+    if (deviceLost()) {
+        if (!kept) return;
+        LightRecord& record = lights_[index];
+        record.on = true;
+        record.light = *light;
+        const Vec4 eye = mat4Transform(modelView_.back(), light->position);
+        record.eyePosition[0] = eye.x;
+        record.eyePosition[1] = eye.y;
+        record.eyePosition[2] = eye.z;
+        record.eyePosition[3] = eye.w;
         return;
     }
     glEnable(id);
@@ -200,7 +252,7 @@ void GLRenderer::SetLight(int index, Light* light) {
     glLightfv(id, GL_DIFFUSE, &light->diffuse.x);
     glLightfv(id, GL_AMBIENT, &light->ambient.x);
     glLightfv(id, GL_SPECULAR, &light->specular.x);
-    if (index >= 0 && index < 8) {
+    if (kept) {
         LightRecord& record = lights_[index];
         record.on = true;
         record.light = *light;
@@ -210,6 +262,10 @@ void GLRenderer::SetLight(int index, Light* light) {
 
 void GLRenderer::SetMatrix(Matrix4* matrix, int mode) {
     noteMatrix(matrix, mode);
+    if (deviceLost()) {
+        multiplyKept(matrix, mode);
+        return;
+    }
     if (mode != 0) glMatrixMode(static_cast<GLenum>(mode));
     if (matrix != nullptr) {
         glMultMatrixf(matrix->m);
@@ -221,6 +277,10 @@ void GLRenderer::SetMatrix(Matrix4* matrix, int mode) {
 }
 
 void GLRenderer::Clear() {
+    if (deviceLost()) {
+        modelView_.back() = mat4Identity();
+        return;
+    }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     clearBars();
     glLoadIdentity();
@@ -228,6 +288,10 @@ void GLRenderer::Clear() {
 
 void GLRenderer::SetPerspective(float fovDegrees, float aspect, float zNear, float zFar) {
     notePlacementMoved();
+    if (deviceLost()) {
+        if (overlayDepth_ == 0) projection_ = mat4Perspective(fovDegrees, aspect, zNear, zFar);
+        return;
+    }
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(fovDegrees, aspect, zNear, zFar);
@@ -237,6 +301,11 @@ void GLRenderer::SetPerspective(float fovDegrees, float aspect, float zNear, flo
 
 void GLRenderer::SetCamera(Camera* camera) {
     notePlacementMoved();
+    if (deviceLost()) {
+        modelView_.back() =
+            mat4Multiply(modelView_.back(), mat4LookAt(camera->eye, camera->target, camera->up));
+        return;
+    }
     gluLookAt(camera->eye.x, camera->eye.y, camera->eye.z, camera->target.x, camera->target.y,
               camera->target.z, camera->up.x, camera->up.y, camera->up.z);
 }
@@ -253,8 +322,8 @@ bool GLRenderer::ReadFrameBgrx(uint8_t* out, int w, int h) {
     constexpr GLenum GL_BGRA_EXT = 0x80E1;
 #endif
     if (out == nullptr || w != width || h != height || w <= 0 || h <= 0) return false;
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    if (deviceLost()) return false;
+    clearGlErrors();
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, w, h, GL_BGRA_EXT, GL_UNSIGNED_BYTE, out);
     // An OpenGL without the BGRA layout refuses the format and writes nothing.
@@ -271,16 +340,19 @@ void GLRenderer::DrawText(int x, int y, const char* format, ...) {
     va_end(args);
 
     BindTexture(fontImage, 0);
-    glBegin(GL_QUADS);
-    fontLayoutText(
-        x, y, text,
-        [](void*, const GlyphCorner* quad) {
-            for (int i = 0; i < 4; ++i) {
-                glTexCoord2f(quad[i].s, quad[i].t);
-                glVertex2f(quad[i].x, quad[i].y);
-            }
-        },
-        nullptr);
-    glEnd();
+    if (!deviceLost()) {
+        supplyTexels(fontImage);
+        glBegin(GL_QUADS);
+        fontLayoutText(
+            x, y, text,
+            [](void*, const GlyphCorner* quad) {
+                for (int i = 0; i < 4; ++i) {
+                    glTexCoord2f(quad[i].s, quad[i].t);
+                    glVertex2f(quad[i].x, quad[i].y);
+                }
+            },
+            nullptr);
+        glEnd();
+    }
     BindTexture(nullptr, 0);
 }

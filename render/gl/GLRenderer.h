@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/Scene.h"
 #include "render/GlRendererBase.h"
+#include "render/MatrixMath.h"
 
 class Image;
 
@@ -40,29 +42,38 @@ protected:
     void storeAlpha(Image* image) override;
     int clampWrap() const override;
     void setTexturing(bool on) override;
-    void forgetDeviceObjects() override {}
+    void forgetDeviceObjects() override;
     bool restoreDeviceObjects() override;
 
 private:
     // What OpenGL keeps between frames, kept here too to give a new context
-    // after a lost one: the projection and texture matrices (the model-view
-    // matrix is loaded anew by every frame's Clear), the lights, the
-    // material and whether texturing is on.
+    // after a lost one: the projection outside the overlay and the texture
+    // matrix (the model-view matrix is loaded anew by every frame's Clear),
+    // the lights, the material and whether texturing is on.
     struct LightRecord {
         bool on = false;
         Light light;
         float eyePosition[4] = {0, 0, 1, 0};  // the position as the model-view of SetLight left it
     };
-    float projection_[16] = {};
-    float textureMatrix_[16] = {};
+    Mat4 projection_ = mat4Identity();
+    Mat4 textureMatrix_ = mat4Identity();
     LightRecord lights_[8];
     bool defaultMaterial_ = true;
     Material material_;
     bool texturing_ = true;
+    int overlayDepth_ = 0;  // Begin2D levels open: the projection then is the overlay's
+    // While the context is lost, the model-view stack OpenGL would hold
+    // (from identity, as every frame's Clear leaves it), for the lights.
+    std::vector<Mat4> modelView_;
 
     // The switches and functions Init sets, which no call changes for good.
     void applyFixedState();
+    // Reads the projection (outside the overlay) or the texture matrix back
+    // from OpenGL into the copy kept here.
     void keepMatrix(int mode);
+    // While lost: what SetMatrix does to the matrix of `mode` (0 the
+    // model-view), on the copies kept here.
+    void multiplyKept(const Matrix4* matrix, int mode);
 };
 
 // A new GLRenderer for the Base's renderer factory.

@@ -23,6 +23,7 @@ int GLRenderer::clampWrap() const {
 
 void GLRenderer::setTexturing(bool on) {
     texturing_ = on;
+    if (deviceLost()) return;
     if (on) {
         glEnable(GL_TEXTURE_2D);
     } else {

@@ -3,7 +3,10 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "engine/Log.h"
 
@@ -100,6 +103,45 @@ void main() {
 }
 )";
 
+// A shader's or program's log, as long as the driver made it.
+std::string infoLog(GLuint object, bool program) {
+    GLint length = 0;
+    if (program) {
+        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+    } else {
+        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    }
+    if (length <= 1) return std::string();
+    std::string log(static_cast<size_t>(length), '\0');
+    GLsizei written = 0;
+    if (program) {
+        glGetProgramInfoLog(object, length, &written, log.data());
+    } else {
+        glGetShaderInfoLog(object, length, &written, log.data());
+    }
+    log.resize(static_cast<size_t>(std::clamp<GLsizei>(written, 0, length)));
+    return log;
+}
+
+// Logs `headline` ("Error: ...") with the whole of `log` after it: a log
+// line too long for one log message goes on in the next ones.
+void logFailure(const std::string& headline, const std::string& log) {
+    constexpr size_t PIECE = 200;  // well within a log message
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        for (size_t at = start; at < end; at += PIECE) {
+            pieces.push_back(log.substr(at, std::min(PIECE, end - at)));
+        }
+        start = end + 1;
+    }
+    if (pieces.empty()) pieces.push_back("(the driver gave no log)");
+    logMessage("%s: %s \n", headline.c_str(), pieces[0].c_str());
+    for (size_t i = 1; i < pieces.size(); ++i) logMessage("  %s\n", pieces[i].c_str());
+}
+
 GLuint compile(GLenum kind, const char* defines, const char* source) {
     const GLuint shader = glCreateShader(kind);
     const char* parts[2] = {defines, source};
@@ -108,10 +150,9 @@ GLuint compile(GLenum kind, const char* defines, const char* source) {
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok != GL_TRUE) {
-        char message[512] = "";
-        glGetShaderInfoLog(shader, sizeof message, nullptr, message);
-        logMessage("Error: Can't compile the %s shader: %s \n",
-                   kind == GL_VERTEX_SHADER ? "vertex" : "fragment", message);
+        logFailure(kind == GL_VERTEX_SHADER ? "Error: Can't compile the vertex shader"
+                                            : "Error: Can't compile the fragment shader",
+                   infoLog(shader, false));
         glDeleteShader(shader);
         return 0;
     }
@@ -149,9 +190,7 @@ ShaderProgram gles2BuildProgram(ProgramVariant variant) {
     GLint ok = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {
-        char message[512] = "";
-        glGetProgramInfoLog(program, sizeof message, nullptr, message);
-        logMessage("Error: Can't link the shader program: %s \n", message);
+        logFailure("Error: Can't link the shader program", infoLog(program, true));
         glDeleteProgram(program);
         return built;
     }

@@ -17,6 +17,11 @@ constexpr size_t STACK_DEPTH = 32;  // as deep as Mesa's stacks
 
 constexpr float SCENE_AMBIENT = 0.2f;  // OpenGL's default light-model ambient, grey
 constexpr int QUAD_FLOATS = 5;         // x, y, z, s, t
+// The vertex buffer's first storage: a frame's quads and glyphs; the
+// meshes grow it.
+constexpr size_t FIRST_BUFFER_BYTES = 64 * 1024;
+// Where vertices may start in the buffer: on a float.
+constexpr size_t VERTEX_ALIGN = sizeof(float);
 
 }  // namespace
 
@@ -62,6 +67,7 @@ void Gles2Renderer::deleteDeviceObjects() {
     programTried_.clear();
     if (buffer_ != 0) glDeleteBuffers(1, &buffer_);
     buffer_ = 0;
+    bufferBytes_ = bufferUsed_ = 0;
     ready_ = false;
 }
 
@@ -75,6 +81,7 @@ void Gles2Renderer::forgetDeviceObjects() {
     programs_.clear();
     programTried_.clear();
     buffer_ = 0;
+    bufferBytes_ = bufferUsed_ = 0;
     ready_ = false;
 }
 
@@ -171,24 +178,40 @@ bool Gles2Renderer::applyState(bool withNormals) {
     return true;
 }
 
+size_t Gles2Renderer::streamVertices(const void* vertices, size_t bytes) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    size_t at = (bufferUsed_ + VERTEX_ALIGN - 1) / VERTEX_ALIGN * VERTEX_ALIGN;
+    if (at + bytes > bufferBytes_) {
+        size_t grown = std::max(bufferBytes_, FIRST_BUFFER_BYTES);
+        while (grown < 2 * bytes) grown *= 2;
+        bufferBytes_ = grown;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bufferBytes_), nullptr,
+                     GL_DYNAMIC_DRAW);
+        at = 0;
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(bytes),
+                    vertices);
+    bufferUsed_ = at + bytes;
+    return at;
+}
+
 void Gles2Renderer::DrawMesh(Mesh* mesh) {
     if (mesh == nullptr || mesh->vertCount <= 0 || mesh->verts == nullptr) return;
     if (!ready_) return;
     supplyTexels(boundImage_);
     if (!applyState(true)) return;
     const GLsizei stride = sizeof(MeshVert);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->vertCount) * stride, mesh->verts,
-                 GL_STREAM_DRAW);
+    const size_t at = streamVertices(mesh->verts, static_cast<size_t>(mesh->vertCount) * stride);
+    const auto field = [at](size_t offset) { return reinterpret_cast<const void*>(at + offset); };
     glEnableVertexAttribArray(ATTRIB_POSITION);
     glEnableVertexAttribArray(ATTRIB_NORMAL);
     glEnableVertexAttribArray(ATTRIB_TEXCOORD);
     glVertexAttribPointer(ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(MeshVert, position)));
+                          field(offsetof(MeshVert, position)));
     glVertexAttribPointer(ATTRIB_NORMAL, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(MeshVert, normal)));
+                          field(offsetof(MeshVert, normal)));
     glVertexAttribPointer(ATTRIB_TEXCOORD, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(MeshVert, u)));
+                          field(offsetof(MeshVert, u)));
     glDrawArrays(GL_TRIANGLES, 0, mesh->vertCount);
     glDisableVertexAttribArray(ATTRIB_NORMAL);
 }
@@ -198,14 +221,13 @@ void Gles2Renderer::DrawTriangles(const float* vertices, int count) {
     supplyTexels(boundImage_);
     if (!applyState(false)) return;
     const GLsizei stride = QUAD_FLOATS * sizeof(float);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * stride, vertices,
-                 GL_STREAM_DRAW);
+    const size_t at = streamVertices(vertices, static_cast<size_t>(count) * stride);
     glEnableVertexAttribArray(ATTRIB_POSITION);
     glEnableVertexAttribArray(ATTRIB_TEXCOORD);
-    glVertexAttribPointer(ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glVertexAttribPointer(ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(at));
     glVertexAttribPointer(ATTRIB_TEXCOORD, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(3 * sizeof(float)));
+                          reinterpret_cast<const void*>(at + 3 * sizeof(float)));
     glDrawArrays(GL_TRIANGLES, 0, count);
 }
 
@@ -348,8 +370,10 @@ void Gles2Renderer::SetMatrix(Matrix4* matrix, int mode) {
 }
 
 void Gles2Renderer::Clear() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    clearBars();
+    if (!deviceLost()) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        clearBars();
+    }
     currentStack().back() = mat4Identity();
 }
 
@@ -386,8 +410,13 @@ Image* Gles2Renderer::ReadPixels(int x, int y, int w, int h) {
 
 bool Gles2Renderer::ReadFrameBgrx(uint8_t* out, int w, int h) {
     if (out == nullptr || w != width || h != height || w <= 0 || h <= 0) return false;
+    if (deviceLost()) return false;
+    clearGlErrors();
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    // A read that failed (an incomplete framebuffer, a context lost
+    // unnoticed) wrote nothing.
+    if (glGetError() != GL_NO_ERROR) return false;
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
     for (size_t i = 0; i < count; ++i, out += 4) std::swap(out[0], out[2]);
     return true;

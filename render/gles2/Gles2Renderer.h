@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/gles2/Gles2Program.h"
-#include "render/gles2/MatrixMath.h"
 #include "render/GlRendererBase.h"
+#include "render/MatrixMath.h"
+#include "render/gles2/Gles2Program.h"
 
 class Image;
 
@@ -92,21 +92,30 @@ private:
     bool lighting_ = true;
     bool depthTest_ = true;
     bool texturing_ = true;
-    int textureMode_ = 1;  // the texture unit: 1 modulates the colour, 2 replaces it
+    int textureMode_ = 1;         // the texture unit: 1 modulates the colour, 2 replaces it
     bool samplePicture_ = false;  // DrawPicture's texture is bound, not an image's
-    float alphaRef_ = 0.1f;  // fragments below it are dropped; below 0 keeps all
+    float alphaRef_ = 0.1f;       // fragments below it are dropped; below 0 keeps all
 
     bool ready_ = false;  // Init made the buffer and the first program
+    // Every draw's vertices go into one buffer, one after the other; when
+    // the next ones do not fit, the buffer gets fresh storage (the driver
+    // keeps the old one for the draws that still read it), twice as large
+    // when they take more than half of it.
     uint32_t buffer_ = 0;
+    size_t bufferBytes_ = 0;               // its storage, 0 before the first draw
+    size_t bufferUsed_ = 0;                // bytes of it the draws since then took
     std::vector<ShaderProgram> programs_;  // by programIndex, built when first asked for
     std::vector<bool> programTried_;
-    std::vector<float> scratch_;            // vertices of quads and text
-    std::vector<uint8_t> readBack_;         // RGBA rows of ReadPixels
+    std::vector<float> scratch_;     // vertices of quads and text
+    std::vector<uint8_t> readBack_;  // RGBA rows of ReadPixels
 
     // The program and buffer of Init, and the GL switches it sets.
     void makeDeviceObjects();
     // Deletes the programs and the buffer, when there are any.
     void deleteDeviceObjects();
+    // Copies `bytes` of vertices into the buffer, which stays bound, and
+    // returns the offset where they start.
+    size_t streamVertices(const void* vertices, size_t bytes);
     std::vector<Mat4>& currentStack();
     const ShaderProgram* program(ProgramVariant variant);
     bool applyState(bool withNormals);

@@ -15,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-#include "render/gles2/MatrixMath.h"
+#include "render/MatrixMath.h"
 #include "tests/render/RendererFixture.h"
 
 namespace {
@@ -60,6 +60,21 @@ TEST(GlRendererInit, PerspectiveFor800x600Is30DegreesAspectFourThirds) {
 // The ES 2.0 renderer's own matrix stacks follow OpenGL's rules: Init's
 // projection, SetMatrix on the current or the named stack, the overlay's
 // push and pop.
+// A program the driver cannot build (far more lights than it has uniforms
+// for) gives no program and is reported with the driver's own message.
+TEST(Gles2Programs, AVariantTheDriverRefusesGivesNoProgramAndSaysWhy) {
+    LogCapture log;
+    RendererWindow window(Backend::Gles2, 64, 64);
+    ASSERT_TRUE(window.opened) << log.Text();
+    log.Clear();
+    EXPECT_EQ(gles2BuildProgram({4000, 1, true}).id, 0u);
+    const std::string text = log.Text();
+    const std::string headline = "Error: Can't link the shader program: ";
+    ASSERT_EQ(text.rfind(headline, 0), 0u) << text;
+    EXPECT_NE(text.find_first_not_of(" \n", headline.size()), std::string::npos) << text;
+    EXPECT_EQ(text.find("no log"), std::string::npos) << text;
+}
+
 TEST(Gles2State, MatrixStacksFollowOpenGlsRules) {
     LogCapture log;
     RendererWindow window(Backend::Gles2, 800, 600);
@@ -204,6 +219,70 @@ TEST_P(Drawing, DrawMeshReadsTheInterleavedVerticesAndSkipsEmptyMeshes) {
         EXPECT_FALSE(glIsEnabled(GL_NORMAL_ARRAY));
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
     }
+}
+
+// A frame of many draws, each from its own vertices: two large meshes (the
+// ES 2.0 renderer's vertex buffer grows for each) and a quad in each 16 x 16
+// cell of the overlay between and after them, thousands of draws in all
+// (its buffer gets fresh storage many times over). Every cell shows the
+// colour of the draw meant for it.
+TEST_P(Drawing, EveryDrawOfALongFrameShowsItsOwnVertices) {
+    constexpr int CELL = 16, COLUMNS = W / CELL, QUAD_ROWS = H / CELL - 1;
+    const auto colourOf = [](int column, int row) {
+        return std::array<int, 3>{10 + 6 * column, 10 + 8 * row, 128};
+    };
+    // A mesh of `triangles` triangles along the bottom row of cells from
+    // `fromColumn` to `toColumn`: the last two cover them, the others have
+    // no area.
+    const auto stripMesh = [&](Mesh& mesh, int triangles, int fromColumn, int toColumn) {
+        mesh.Allocate(triangles * 3);
+        const float x0 = float(fromColumn * CELL), x1 = float(toColumn * CELL);
+        const float y0 = float(QUAD_ROWS * CELL), y1 = float(H);
+        const float corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}};
+        for (int i = 0; i < triangles * 3; ++i) {
+            const int corner = i - (triangles * 3 - 6);
+            const float* at = corner >= 0 ? corners[corner] : corners[0];
+            mesh.verts[i].position = Vec4(at[0], at[1], 0);
+            mesh.verts[i].normal = Vec4(0, 0, 1);
+        }
+    };
+    Mesh left, right;
+    stripMesh(left, 4000, 0, COLUMNS / 2);          // 480,000 bytes of vertices
+    stripMesh(right, 20000, COLUMNS / 2, COLUMNS);  // 2,400,000 bytes
+    const auto drawQuads = [&](int fromRow, int toRow) {
+        for (int row = fromRow; row < toRow; ++row) {
+            for (int column = 0; column < COLUMNS; ++column) {
+                const std::array<int, 3> c = colourOf(column, row);
+                setColour(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1);
+                r().DrawQuad(Vec4(float(column * CELL), float(row * CELL), CELL, CELL),
+                             Vec4(0, 0, 0), Vec4(1, 1, 0));
+            }
+        }
+    };
+    r().BeginFrame();
+    r().Begin2D();
+    r().BindTexture(nullptr, 0);
+    setColour(250 / 255.0f, 250 / 255.0f, 0, 1);
+    r().DrawMesh(&left);
+    drawQuads(0, QUAD_ROWS / 2);
+    setColour(0, 250 / 255.0f, 250 / 255.0f, 1);
+    r().DrawMesh(&right);
+    drawQuads(QUAD_ROWS / 2, QUAD_ROWS);
+    r().End2D();
+    const Image* image = screen();
+    int wrong = 0;
+    for (int row = 0; row < QUAD_ROWS; ++row) {
+        for (int column = 0; column < COLUMNS; ++column) {
+            const auto seen = pixelOf(image, column * CELL + CELL / 2, row * CELL + CELL / 2);
+            if (seen != colourOf(column, row) && ++wrong <= 5) {
+                ADD_FAILURE() << "cell " << column << ", " << row << " shows " << seen[0] << " "
+                              << seen[1] << " " << seen[2];
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(pixelOf(image, CELL / 2, H - CELL / 2), (std::array<int, 3>{250, 250, 0}));
+    EXPECT_EQ(pixelOf(image, W - CELL / 2, H - CELL / 2), (std::array<int, 3>{0, 250, 250}));
 }
 
 // ---- Lighting ---------------------------------------------------------------

@@ -521,13 +521,16 @@ const followGreeting = (page) => {
 
 // ---- The drawing context's life ----------------------------------------------------
 let restoreTimer = 0;
+// body.dataset.context: 'lost' from the loss until the context is back,
+// then 'restored', or 'failed' when the picture could not be made again.
+// The show runs on meanwhile (its frames draw nothing), as the music does.
 canvas.addEventListener('webglcontextlost', (event) => {
   // Asks the browser to give the context back.
   event.preventDefault();
+  body.dataset.context = 'lost';
   if (program !== null) program._divizevDeviceLost();
   clearTimeout(restoreTimer);
   restoreTimer = setTimeout(() => {
-    body.dataset.context = 'lost';
     say('The graphics card took the picture away and has not given it back. ' +
         'Reload the page to watch the show again.');
   }, RESTORE_WAIT_MS);
@@ -535,10 +538,11 @@ canvas.addEventListener('webglcontextlost', (event) => {
 canvas.addEventListener('webglcontextrestored', () => {
   clearTimeout(restoreTimer);
   const restored = program !== null && program._divizevDeviceRestored() !== 0;
-  body.dataset.context = restored ? 'restored' : 'lost';
+  body.dataset.context = restored ? 'restored' : 'failed';
   if (!restored) {
     say('The picture could not be made again. Reload the page to watch the show again.');
-  } else if (body.dataset.state === 'playing') {
+  } else if (body.dataset.state === 'playing' || body.dataset.state === 'stopped') {
+    // Also the note of a context that took long to come back.
     overlay.hidden = true;
   }
 });

@@ -1,5 +1,5 @@
 // Matrix products and the projection and view transforms of OpenGL and GLU.
-#include "render/gles2/MatrixMath.h"
+#include "render/MatrixMath.h"
 
 #include <cmath>
 

@@ -1,0 +1,140 @@
+#!/usr/bin/python3
+"""divizev.html in headless Chromium when its WebGL context is lost while the
+show goes on (a GPU reset does not pause the music): the page loses the
+context (WEBGL_lose_context) in the fly-by and on a greeting page, the show
+runs on without a picture for a while, the context comes back, and a moment
+later the picture is the one a page that never lost its context draws at
+that moment.
+
+Both pages step the show clock by whole frames (?fixed) and hold the picture
+at the compared moments (?stop, then divizevResume), so the moments are the
+same frame on any machine at any load; nothing here is timed.
+
+usage: context_test.py PAGE [TEST...]
+  PAGE  build/web/divizev.html
+  TEST  test names (LostContext.test_...); all without
+Exit status 77 (skipped) when PAGE does not exist."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser  # noqa: E402
+
+PAGE = None
+FPS = 30
+SIZE = (320, 240)
+MIN_PSNR_DB = 30.0
+# Show times (ms, whole frames at 30 fps): the context goes at `lose`, the
+# show runs on without it until `back`, where the browser gives it back; the
+# pictures are compared at `compare`, a little later.
+MOMENTS = {
+    'flyby': {'lose': 10000, 'back': 11000, 'compare': 12000},
+    'greeting': {'lose': 31000, 'back': 32000, 'compare': 33000},
+}
+
+
+def psnr(first, second):
+    """PSNR in dB of two pictures of the same size (ffmpeg's psnr filter)."""
+    result = subprocess.run(['ffmpeg', '-hide_banner', '-nostdin', '-i', first, '-i', second,
+                             '-lavfi', '[0:v]format=rgb24[a];[1:v]format=rgb24[b];[a][b]psnr',
+                             '-f', 'null', '-'], capture_output=True, text=True)
+    found = re.search(r'average:(\S+)', result.stderr)
+    if result.returncode != 0 or found is None:
+        raise AssertionError(f'ffmpeg could not compare {first} and {second}:\n{result.stderr}')
+    return float('inf') if found.group(1) == 'inf' else float(found.group(1))
+
+
+def hold_at(driver, ms):
+    """Lets the held show go on to the frame at show time `ms` and waits
+    there."""
+    driver.execute_script(f'divizevResume({ms})')
+    browser.wait_for_state(driver, 'stopped', timeout=300)
+    shown = browser.dataset(driver, 'showMs')
+    if shown < ms:
+        raise AssertionError(f'held at {shown} ms, not at {ms} ms')
+
+
+def wait_for_context_back(driver):
+    """Waits while the page says its context is lost; fails unless it then
+    says 'restored' (the picture made again). The wait is a guard against a
+    context never given back, not a bound on how long it takes."""
+    deadline = time.monotonic() + 120
+    while browser.dataset(driver, 'context') == 'lost':
+        if time.monotonic() > deadline:
+            raise AssertionError('the browser did not give the context back')
+        time.sleep(0.05)
+    seen = browser.dataset(driver, 'context')
+    if seen != 'restored':
+        message = driver.execute_script("return document.getElementById('message').textContent")
+        raise AssertionError(f'context {seen!r} after the loss (message {message!r})')
+
+
+class LostContext(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix='divizev-context-test-')
+        self.addCleanup(shutil.rmtree, self.work, True)
+
+    def shot(self, driver, name):
+        path = os.path.join(self.work, name + '.png')
+        with open(path, 'wb') as f:
+            f.write(browser.screenshot_png(driver))
+        return path
+
+    def open_held(self, driver, first_ms):
+        driver.get(browser.file_url(PAGE, f'fixed={FPS}&stop={first_ms}'))
+        browser.wait_for_state(driver, 'ready', timeout=60)
+        driver.find_element('id', 'overlay').click()
+        browser.wait_for_state(driver, 'stopped', timeout=300)
+
+    def unbroken_pictures(self):
+        """The compared moments drawn by a page that keeps its context."""
+        pictures = {}
+        with browser.chromium(*SIZE) as driver:
+            moments = sorted(MOMENTS.items(), key=lambda item: item[1]['compare'])
+            self.open_held(driver, moments[0][1]['compare'])
+            for i, (name, times) in enumerate(moments):
+                if i > 0:
+                    hold_at(driver, times['compare'])
+                pictures[name] = self.shot(driver, 'unbroken-' + name)
+            self.assertEqual(browser.console_errors(driver), [])
+        return pictures
+
+    def test_a_context_lost_while_the_show_runs_comes_back_with_the_show_s_picture(self):
+        unbroken = self.unbroken_pictures()
+        with browser.chromium(*SIZE) as driver:
+            moments = sorted(MOMENTS.items(), key=lambda item: item[1]['lose'])
+            self.open_held(driver, moments[0][1]['lose'])
+            driver.execute_script(
+                "window.lose = document.getElementById('divizev').getContext('webgl')"
+                ".getExtension('WEBGL_lose_context');")
+            for i, (name, times) in enumerate(moments):
+                with self.subTest(moment=name):
+                    if i > 0:
+                        hold_at(driver, times['lose'])
+                    # The context goes while the show runs on to `back`,
+                    # drawing a second of frames into nothing.
+                    driver.execute_script(f"divizevResume({times['back']}); lose.loseContext();")
+                    browser.wait_for_state(driver, 'stopped', timeout=300)
+                    # Given back while the show runs on to the compared moment.
+                    driver.execute_script(
+                        f"lose.restoreContext(); divizevResume({times['compare']});")
+                    wait_for_context_back(driver)
+                    browser.wait_for_state(driver, 'stopped', timeout=300)
+                    after = self.shot(driver, 'after-' + name)
+                    value = psnr(unbroken[name], after)
+                    print(f'{name}: {value:.1f} dB against the unbroken page')
+                    self.assertGreaterEqual(value, MIN_PSNR_DB,
+                                            f'{name}: not the picture of the unbroken page')
+            self.assertFalse(driver.find_element('id', 'overlay').is_displayed())
+            self.assertEqual(browser.console_errors(driver), [])
+
+
+if __name__ == '__main__':
+    (PAGE,) = browser.main(__doc__, 1)
+    browser.run_tests()
