@@ -6,12 +6,35 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <utility>
 
 #include "files/RegularFile.h"
 #include "xmplayer/Offline.h"
 #include "xmplayer/XmPlayer.h"
+
+namespace {
+bool isSeparator(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+// `name` as written in a greeting at `greetingPath`: taken from the
+// greeting file's folder unless it is absolute. Kept as UTF-8 bytes, as the
+// file functions take every path.
+std::string besideGreeting(const std::string& name, const std::string& greetingPath) {
+    bool absolute = !name.empty() && isSeparator(name[0]);
+#ifdef _WIN32
+    absolute = absolute || (name.size() >= 2 && name[1] == ':');
+#endif
+    if (absolute) return name;
+    size_t folderEnd = greetingPath.size();
+    while (folderEnd > 0 && !isSeparator(greetingPath[folderEnd - 1])) --folderEnd;
+    return greetingPath.substr(0, folderEnd) + name;
+}
+}  // namespace
 
 std::string musicModuleProblem(const void* bytes, size_t size) {
     if (bytes == nullptr || size == 0) return "the file is empty";
@@ -26,12 +49,9 @@ bool loadGreetingMusic(const Greeting& greeting, const std::string& greetingPath
     module.clear();
     if (greeting.music.empty()) return true;
     problem = GreetingProblem{greeting.musicLine, greeting.musicColumn, ""};
-    const std::filesystem::path name = std::filesystem::u8path(greeting.music);
-    const std::filesystem::path path =
-        name.is_absolute() ? name : std::filesystem::u8path(greetingPath).parent_path() / name;
+    const std::string path = besideGreeting(greeting.music, greetingPath);
     FileCheck check;
-    std::FILE* file =
-        openRegularStream(path.string().c_str(), false, GREETING_MUSIC_MAX_BYTES, check);
+    std::FILE* file = openRegularStream(path.c_str(), false, GREETING_MUSIC_MAX_BYTES, check);
     if (file == nullptr) {
         problem.message = greeting.music + " " + describeFileProblem(check);
         return false;
