@@ -138,17 +138,9 @@ int main(int argc, char** argv) {
     }
     // greetings.txt beside divizev.ini replaces the built-in pages.
     Greeting greeting = builtInGreeting();
-    auto module = std::make_shared<std::vector<uint8_t>>();
-    if (loadShowGreeting(GREETING_FILE, greeting)) {
-        // Its own music, when it names one the replayer plays.
-        GreetingProblem problem;
-        if (!loadGreetingMusic(greeting, GREETING_FILE, *module, problem)) {
-            logMessage("Error: %s line %d: %s; the show plays its own music \n", GREETING_FILE,
-                       problem.line, problem.message.c_str());
-        } else if (!module->empty()) {
-            logMessage("Music from %s: %s \n", GREETING_FILE, greeting.music.c_str());
-        }
-    }
+    // Its own music, when it names one the replayer plays.
+    std::shared_ptr<const std::vector<uint8_t>> module;
+    if (loadShowGreeting(GREETING_FILE, greeting)) module = loadShowMusic(GREETING_FILE, greeting);
     // A greeting of one's own names its own words in the window's title.
     setWindowTitle(greetingTitle(greeting));
     baseSetFactories(createMusicClockPlatform, createRenderer);

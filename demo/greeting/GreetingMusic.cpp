@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/Log.h"
 #include "files/RegularFile.h"
 #include "xmplayer/Offline.h"
 #include "xmplayer/XmPlayer.h"
@@ -73,6 +74,20 @@ bool loadGreetingMusic(const Greeting& greeting, const std::string& greetingPath
     }
     module = std::move(bytes);
     return true;
+}
+
+std::shared_ptr<const std::vector<uint8_t>> loadShowMusic(const char* path,
+                                                          const Greeting& greeting) {
+    auto module = std::make_shared<std::vector<uint8_t>>();
+    GreetingProblem problem;
+    if (!loadGreetingMusic(greeting, path, *module, problem)) {
+        logMessage("Error: %s line %d: %s; the show plays its own music \n", path, problem.line,
+                   problem.message.c_str());
+        return nullptr;
+    }
+    if (module->empty()) return nullptr;
+    logMessage("Music from %s: %s \n", path, greeting.music.c_str());
+    return module;
 }
 
 MusicPlayer greetingMusicPlayer(std::shared_ptr<const std::vector<uint8_t>> module,

@@ -28,6 +28,13 @@ std::string musicModuleProblem(const void* bytes, size_t size);
 bool loadGreetingMusic(const Greeting& greeting, const std::string& greetingPath,
                        std::vector<uint8_t>& module, GreetingProblem& problem);
 
+// For the show: the module `greeting`, read from `path`, names, checked. A
+// module that cannot be played is logged ("Error: greetings.txt line 6:
+// tune.xm is an XM module this player cannot play: ...; the show plays its
+// own music") and none is given: the show goes on with its own music.
+std::shared_ptr<const std::vector<uint8_t>> loadShowMusic(const char* path,
+                                                          const Greeting& greeting);
+
 // The show's music player with `module` (none or empty: none) in place of
 // the show's own: it plays from the demo's music cue and loops, under the
 // trackers' rules; a stop, or the show's own music, goes to `play`.
