@@ -19,12 +19,12 @@
 #include "demo/PageJson.h"
 #include "demo/ShowRenderer.h"
 #include "demo/greeting/GreetingLayout.h"
+#include "demo/greeting/GreetingMusic.h"
 #include "demo/greeting/GreetingText.h"
 #include "engine/Base.h"
 #include "platform/ScriptedClockPlatform.h"
 #include "platform/web/WebPlatform.h"
 #include "render/Renderer.h"
-#include "xmplayer/Offline.h"
 #include "xmplayer/XmPlayer.h"
 
 // The largest module of one's own the page takes: a saved page carries it as
@@ -321,9 +321,10 @@ std::vector<uint8_t> ownMusic;
 int playShowMusic(const void* source, int32_t param, uint32_t flags) {
     if (source != nullptr && !ownMusic.empty()) {
         // Brought music plays through the same replayer and loops as the
-        // show's own does (no XM_STOP_AT_END).
-        return xmPlay(ownMusic.data(), static_cast<int32_t>(ownMusic.size()),
-                      (flags & ~static_cast<uint32_t>(XM_FILE)) | XM_MEMORY);
+        // show's own does (no XM_STOP_AT_END), under the trackers' rules.
+        return xmPlayWithProfile(ownMusic.data(), static_cast<int32_t>(ownMusic.size()),
+                                 (flags & ~static_cast<uint32_t>(XM_FILE)) | XM_MEMORY,
+                                 XM_PROFILE_TRACKER);
     }
     return xmPlay(source, param, flags);
 }
@@ -336,10 +337,7 @@ std::string musicProblem(const uint8_t* bytes, int size) {
                " bytes long; music of one's own is at most " + std::to_string(WEB_MUSIC_MAX_BYTES) +
                " bytes (" + std::to_string(WEB_MUSIC_MAX_BYTES >> 20) + " MB)";
     }
-    xm::OfflinePlayer player;
-    if (player.LoadMemory(bytes, static_cast<size_t>(size))) return "";
-    return player.LoadError().empty() ? "it is not an XM module the replayer can play"
-                                      : player.LoadError();
+    return musicModuleProblem(bytes, static_cast<size_t>(size));
 }
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "demo/MusicClock.h"
 #include "demo/ShowRenderer.h"
 #include "demo/StandardStreams.h"
+#include "demo/greeting/GreetingMusic.h"
 #include "demo/greeting/Greetings.h"
 #include "engine/Base.h"
 #include "engine/Config.h"
@@ -82,12 +84,21 @@ int greetingCheckMain(const char* path) {
         }
         return 1;
     }
+    // The module it names must be one the replayer plays.
+    std::vector<uint8_t> module;
+    GreetingProblem musicProblem;
+    if (!loadGreetingMusic(greeting, path, module, musicProblem)) {
+        std::fprintf(stderr, "%s\n", greetingProblemLine(path, musicProblem).c_str());
+        return 1;
+    }
     size_t lines = 0;
     for (const GreetingPage& page : greeting.pages) lines += page.lines.size();
     const std::string said = std::string(path) +
                              ": a good greeting: " + std::to_string(greeting.header.size()) +
                              " header rows, " + std::to_string(greeting.pages.size()) + " pages, " +
-                             std::to_string(lines) + " lines; one cycle of its pages takes " +
+                             std::to_string(lines) + " lines" +
+                             (module.empty() ? "" : ", its own music " + greeting.music) +
+                             "; one cycle of its pages takes " +
                              std::to_string(greetingCycleMs(greeting) / 1000) + " s\n";
     std::fputs(said.c_str(), stdout);
     return 0;
@@ -127,9 +138,12 @@ int main(int argc, char** argv) {
     }
     // greetings.txt beside divizev.ini replaces the built-in pages.
     Greeting greeting = builtInGreeting();
-    loadShowGreeting(GREETING_FILE, greeting);
+    // Its own music, when it names one the replayer plays.
+    std::shared_ptr<const std::vector<uint8_t>> module;
+    if (loadShowGreeting(GREETING_FILE, greeting)) module = loadShowMusic(GREETING_FILE, greeting);
     // A greeting of one's own names its own words in the window's title.
     setWindowTitle(greetingTitle(greeting));
     baseSetFactories(createMusicClockPlatform, createRenderer);
-    return demoMain(playMusicOnClock(musicClock, xmPlay), 0, 0, greeting);
+    return demoMain(playMusicOnClock(musicClock, greetingMusicPlayer(module, xmPlay)), 0, 0,
+                    greeting);
 }

@@ -25,6 +25,7 @@
 #include "demo/capture/ShowPlan.h"
 #include "demo/capture/Signals.h"
 #include "demo/capture/SoundTrack.h"
+#include "demo/greeting/GreetingMusic.h"
 #include "engine/Config.h"
 #include "engine/WindowSettings.h"
 #include "engine/resources/Image.h"
@@ -210,6 +211,7 @@ int captureMain(const std::vector<std::string>& args, PlatformFactory makePlatfo
     // is found. A greeting with problems would make a video of pages nobody
     // meant: refused before anything is encoded.
     Greeting greeting = builtInGreeting();
+    std::vector<uint8_t> module;  // the greeting's own music; empty: the show's
     std::string greetingPath = options.greetings;
     std::error_code noFile;
     if (greetingPath.empty() && std::filesystem::exists(GREETING_FILE, noFile)) {
@@ -223,6 +225,15 @@ int captureMain(const std::vector<std::string>& args, PlatformFactory makePlatfo
             }
             return failed("cannot capture: the greeting in " + greetingPath +
                           " has the problems listed above; nothing written");
+        }
+        GreetingProblem problem;
+        if (!loadGreetingMusic(greeting, greetingPath, module, problem)) {
+            std::fprintf(stderr, "%s\n", greetingProblemLine(greetingPath, problem).c_str());
+            return failed("cannot capture: the music the greeting in " + greetingPath +
+                          " names cannot be played; nothing written");
+        }
+        if (!module.empty()) {
+            std::fprintf(stderr, "divizev: the music from %s\n", greeting.music.c_str());
         }
         std::fprintf(stderr, "divizev: the greeting from %s, %d pages\n", greetingPath.c_str(),
                      static_cast<int>(greeting.pages.size()));
@@ -277,9 +288,11 @@ int captureMain(const std::vector<std::string>& args, PlatformFactory makePlatfo
     // The demo itself, from divizev.ini to shutdown, on the capture clock.
     const uint64_t samples = captureFrameSample(s.plan.frames, options.fps);
     s.sound = std::make_unique<SoundTrack>(
-        samples, s.plan.musicFrame >= 0
-                     ? captureFrameSample(static_cast<uint64_t>(s.plan.musicFrame), options.fps)
-                     : samples);
+        samples,
+        s.plan.musicFrame >= 0
+            ? captureFrameSample(static_cast<uint64_t>(s.plan.musicFrame), options.fps)
+            : samples,
+        module);
     s.progress = std::make_unique<Progress>(s.plan.frames);
     s.frame.assign(size_t(s.width) * size_t(s.height) * CAPTURE_PIXEL_BYTES, 0);
     baseSetFactories(

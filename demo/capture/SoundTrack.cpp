@@ -11,9 +11,16 @@
 // The sound track goes to ffmpeg as raw 16-bit little-endian stereo.
 static_assert(std::endian::native == std::endian::little);
 
-SoundTrack::SoundTrack(uint64_t total, uint64_t musicStart)
+SoundTrack::SoundTrack(uint64_t total, uint64_t musicStart, const std::vector<uint8_t>& module)
     : total(total), musicStart(std::min(musicStart, total)) {
-    if (this->musicStart < total && !player.LoadFile(MUSIC_FILE)) {
+    if (this->musicStart >= total) return;
+    if (!module.empty()) {
+        if (!player.LoadMemory(module.data(), module.size(), 0, xm::Profile::Tracker)) {
+            std::fprintf(stderr,
+                         "divizev: cannot play the greeting's music; the video will be "
+                         "silent\n");
+        }
+    } else if (!player.LoadFile(MUSIC_FILE)) {
         std::fprintf(stderr, "divizev: cannot play %s; the video will be silent\n", MUSIC_FILE);
     }
 }

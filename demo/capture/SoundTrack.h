@@ -15,9 +15,10 @@ class SoundTrack {
 public:
     // A track of `total` sample frames: silence up to `musicStart`, then the
     // demo's module as the replayer renders it (looping at its restart
-    // position, as the demo plays it). A module that cannot be loaded is
-    // reported on stderr and the track stays silent.
-    SoundTrack(uint64_t total, uint64_t musicStart);
+    // position, as the demo plays it), or `module` when it is not empty (a
+    // greeting's own, under the trackers' rules). A module that cannot be
+    // loaded is reported on stderr and the track stays silent.
+    SoundTrack(uint64_t total, uint64_t musicStart, const std::vector<uint8_t>& module = {});
 
     // Appends the track from where the last call ended up to sample frame
     // `until` (at most the total) to `out`.

@@ -346,11 +346,12 @@ bool readGreeting(std::string_view text, Greeting& greeting, std::vector<Greetin
         text.remove_prefix(3);
     }
 
-    enum class Section { NONE, HEADER, PAGE, PICTURE, SKIPPED };
+    enum class Section { NONE, HEADER, PAGE, PICTURE, MUSIC, SKIPPED };
     Section section = Section::NONE;
     Greeting read;
     bool headerSeen = false;
     bool pictureSeen = false;
+    int musicSectionLine = 0;      // the line of [music], once seen
     std::vector<int> headerLines;  // the line each header row was read from
     int pagesSeen = 0;
     bool outsideNoted = false;   // text before the first section, named once
@@ -365,6 +366,11 @@ bool readGreeting(std::string_view text, Greeting& greeting, std::vector<Greetin
         }
         if (section == Section::PAGE) read.pages.back().lines = rows.rows;
         if (section == Section::PICTURE) read.picture = rows.rows;
+        if (section == Section::MUSIC && rows.rows.empty()) {
+            reader.Add(musicSectionLine, 1,
+                       "the [music] is empty: its one line is an XM module's file name, relative "
+                       "to this file's folder");
+        }
         rows = Rows();
         overfullNoted = false;
     };
@@ -418,6 +424,17 @@ bool readGreeting(std::string_view text, Greeting& greeting, std::vector<Greetin
                 }
                 pictureSeen = true;
                 section = Section::PICTURE;
+            } else if (name == "music") {
+                if (musicSectionLine != 0) {
+                    reader.Add(lineNumber, 1,
+                               "a second [music]: a greeting plays one module (the first "
+                               "[music] is on line " +
+                                   std::to_string(musicSectionLine) + ")");
+                    section = Section::SKIPPED;
+                    continue;
+                }
+                musicSectionLine = lineNumber;
+                section = Section::MUSIC;
             } else if (name.rfind("page", 0) == 0 && (name.size() == 4 || name[4] == ' ')) {
                 ++pagesSeen;
                 if (pagesSeen > GREETING_MAX_PAGES) {
@@ -448,7 +465,8 @@ bool readGreeting(std::string_view text, Greeting& greeting, std::vector<Greetin
                 reader.Add(lineNumber, 1,
                            "unknown section " + shown +
                                ": a greeting has a [header], pages, each [page TAG], and may have "
-                               "a [picture] (a line of text that starts with [ is written \\[)");
+                               "a [picture] and [music] (a line of text that starts with [ is "
+                               "written \\[)");
                 section = Section::SKIPPED;
             }
             continue;
@@ -502,6 +520,38 @@ bool readGreeting(std::string_view text, Greeting& greeting, std::vector<Greetin
                            "pages, each [page TAG]");
                 outsideNoted = true;
             }
+            continue;
+        }
+
+        // The module's file name, as written (spaces around it dropped).
+        if (section == Section::MUSIC) {
+            if (!rows.rows.empty()) {
+                if (!overfullNoted) {
+                    overfullNoted = true;
+                    reader.Add(lineNumber, 1,
+                               "the [music] has more than one line: its one line is the "
+                               "module's file name");
+                }
+                continue;
+            }
+            std::string name;
+            for (size_t i = start; i < chars.size(); ++i) {
+                const char32_t c = chars[i];
+                if (c == NOT_UTF8) continue;
+                if (c < 0x20 || c == 0x7F) {
+                    char code[8];
+                    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+                    reader.Add(lineNumber, static_cast<int>(i) + 1,
+                               std::string("a control character (") + code +
+                                   ") in the module's file name");
+                }
+                name += utf8(c);
+            }
+            rows.rows.push_back(name);
+            rows.lines.push_back(lineNumber);
+            read.music = name;
+            read.musicLine = lineNumber;
+            read.musicColumn = static_cast<int>(start) + 1;
             continue;
         }
 

@@ -10,6 +10,8 @@
 //   up to nine lines, signed TAG (one to nine pages)
 //   [picture]
 //   one or two rows: the final picture's words
+//   [music]
+//   one line: an XM module's file name, relative to the greeting file's folder
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,12 @@ struct Greeting {
     // The final picture's words: one or two rows in the picture's lettering;
     // none: its built-in words.
     std::vector<std::string> picture;
+    // The module played as the show's music, as [music] names it: a file
+    // name relative to the greeting file's folder (UTF-8); empty: the show's
+    // own music. `musicLine` and `musicColumn` are where the name is written.
+    std::string music = "";
+    int musicLine = 0;
+    int musicColumn = 0;
 
     bool operator==(const Greeting&) const = default;
 };

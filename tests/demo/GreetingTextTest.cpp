@@ -96,7 +96,22 @@ INSTANTIATE_TEST_SUITE_P(
         // Short words leave the header rows more room.
         GoodCase{"long_header_beside_short_words",
                  "[picture]\nmo\n[header]\n" + std::string(30, 'h') + "\n[page a]\ny\n",
-                 {{std::string(30, 'h')}, {{"a", {"y"}}}, {"mo"}}}),
+                 {{std::string(30, 'h')}, {{"a", {"y"}}}, {"mo"}}},
+        // The music's one line: a file name as written, anywhere, once; its
+        // place kept for messages. Names may hold what no glyph draws.
+        GoodCase{"music_after_the_header",
+                 "[header]\nx\n[MUSIC]\n\n  tunes/My Song #2.xm  \n\n[page a]\ny\n",
+                 {{"x"}, {{"a", {"y"}}}, {}, "tunes/My Song #2.xm", 5, 3}},
+        GoodCase{"music_named_in_utf8_at_the_end",
+                 "[header]\nx\n[page a]\ny\n[music]\nren\xC3\xA9"
+                 "e.xm",
+                 {{"x"},
+                  {{"a", {"y"}}},
+                  {},
+                  "ren\xC3\xA9"
+                  "e.xm",
+                  6,
+                  1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(GoodText, ReadsAsWritten) {
@@ -107,6 +122,9 @@ TEST_P(GoodText, ReadsAsWritten) {
     EXPECT_EQ(greetingProblemsJson(problems), "[]");
     EXPECT_EQ(greeting.header, c.want.header);
     EXPECT_EQ(greeting.picture, c.want.picture);
+    EXPECT_EQ(greeting.music, c.want.music);
+    EXPECT_EQ(greeting.musicLine, c.want.musicLine);
+    EXPECT_EQ(greeting.musicColumn, c.want.musicColumn);
     ASSERT_EQ(greeting.pages.size(), c.want.pages.size());
     for (size_t k = 0; k < greeting.pages.size(); ++k) {
         EXPECT_EQ(greeting.pages[k].tag, c.want.pages[k].tag) << "page " << k + 1;
@@ -216,6 +234,25 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"picture_row_too_long",
                 "[picture]\n" + std::string(41, 'p') + "\n[header]\nx\n[page a]\ny\n",
                 {{2, 41, "41 characters long; a row holds 40"}}},
+        BadCase{"music_of_two_lines",
+                "[header]\nx\n[music]\na.xm\n\nb.xm\nc.xm\n[page a]\ny\n",
+                {{6, 1, "the [music] has more than one line"}}},
+        BadCase{"empty_music",
+                "[header]\nx\n[music]\n\n# a comment\n[page a]\ny\n[music]\n",
+                {{3, 1, "the [music] is empty"},
+                 {8, 1,
+                  "a second [music]: a greeting plays one module (the first [music] "
+                  "is on line 3)"}}},
+        BadCase{"second_music",
+                "[music]\na.xm\n[header]\nx\n[page a]\ny\n[music]\nb.xm\n",
+                {{7, 1, "a second [music]"}}},
+        BadCase{"music_name_with_a_tab_and_a_bad_byte",
+                "[music]\na\tb\xE9.xm\n[header]\nx\n[page a]\ny\n",
+                {{2, 2, "a control character (U+0009) in the module's file name"},
+                 {2, 4, "byte 0xE9 is not UTF-8"}}},
+        BadCase{"music_header_with_text_after_it",
+                "[header]\nx\n[music] a.xm\n[page a]\ny\n",
+                {{3, 9, "text after the section header [music]"}}},
         BadCase{"ten_lines",
                 "[header]\nx\n[page a]\n" + lines(10, "l"),
                 {{13, 1, "more than nine lines"}}},

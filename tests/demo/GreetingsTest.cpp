@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "demo/Demo.h"
+#include "demo/greeting/GreetingMusic.h"
 #include "demo/greeting/Greetings.h"
 #include "engine/resources/Image.h"
 #include "tests/demo/Harness.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingRenderer.h"
 #include "tests/support/TempDir.h"
+#include "tools/writers/XmWriter.h"
+#include "xmplayer/Offline.h"
 
 namespace {
 
@@ -330,6 +333,50 @@ TEST(ShowGreetingFile, UsesAGoodFileAndLogsEachProblemOfABadOne) {
     EXPECT_TRUE(loadShowGreeting(good.c_str(), shown));
     EXPECT_EQ(shown.header, std::vector<std::string>{"mira gets"});
     EXPECT_EQ(log.Text(), "Greeting from " + good + ": 1 pages \n");
+}
+
+TEST(ShowGreetingFile, TakesItsMusicWhenThePlayerCanAndElseNamesWhyAndKeepsTheShowsOwn) {
+    TempDir dir;
+    LogCapture log;
+    Greeting shown;
+    shown.music = "tune.xm";
+    shown.musicLine = 6;
+    shown.musicColumn = 1;
+    const std::string greeting = dir.File("greetings.txt");
+
+    // Not there, then bytes the loader refuses: named with the loader's own
+    // reason, and no module given.
+    EXPECT_EQ(loadShowMusic(greeting.c_str(), shown), nullptr);
+    EXPECT_EQ(log.Text(), "Error: " + greeting +
+                              " line 6: tune.xm cannot be opened: No such file or directory; the "
+                              "show plays its own music \n");
+    const std::string refused = "Extended Module: but not one";
+    dir.Write("tune.xm", refused);
+    xm::OfflinePlayer loader;
+    ASSERT_FALSE(loader.LoadMemory(refused.data(), refused.size(), 0, xm::Profile::Tracker));
+    log.Clear();
+    EXPECT_EQ(loadShowMusic(greeting.c_str(), shown), nullptr);
+    EXPECT_EQ(log.Text(), "Error: " + greeting +
+                              " line 6: tune.xm is an XM module this player cannot play: " +
+                              loader.LoadError() + "; the show plays its own music \n");
+
+    // A module it plays: its bytes, from the greeting's folder.
+    xmw::Module m;
+    m.channels = 2;
+    m.order = {0};
+    m.patterns.resize(1);
+    const std::vector<uint8_t> module = xmw::writeXm(m);
+    dir.Write("tune.xm", std::string(module.begin(), module.end()));
+    log.Clear();
+    const auto taken = loadShowMusic(greeting.c_str(), shown);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(*taken, module);
+    EXPECT_EQ(log.Text(), "Music from " + greeting + ": tune.xm \n");
+
+    // None named: none given, nothing said.
+    log.Clear();
+    EXPECT_EQ(loadShowMusic(greeting.c_str(), builtInGreeting()), nullptr);
+    EXPECT_EQ(log.Text(), "");
 }
 
 TEST(GreetingStill, DrawsThePageFullyInOverTheFinalLogoAndLeavesTheDemoAsItWas) {
