@@ -93,10 +93,20 @@ class Editor(unittest.TestCase):
             "return [...document.querySelectorAll('#greeting-problems li')]"
             ".map((li) => li.textContent)")
 
+    def preview_png(self, driver):
+        """The preview alone (the canvas where the editor shows it), as PNG
+        bytes: no blinking caret beside it."""
+        box = driver.execute_script(
+            "const r = document.getElementById('divizev').getBoundingClientRect();"
+            "return [r.x, r.y, r.width, r.height]")
+        shot = driver.execute_cdp_cmd('Page.captureScreenshot', {'format': 'png', 'clip': {
+            'x': box[0], 'y': box[1], 'width': box[2], 'height': box[3], 'scale': 1}})
+        return base64.b64decode(shot['data'])
+
     def still(self, driver, page):
-        """The viewport with the show's still of `page` in the preview."""
+        """The preview with the show's still of `page`."""
         driver.execute_script('Module._divizevGreetingPreview(arguments[0])', page)
-        return browser.screenshot_png(driver)
+        return self.preview_png(driver)
 
     def assertNoConsoleErrors(self, driver):
         self.assertEqual(browser.console_errors(driver), [], 'console errors')
@@ -187,7 +197,7 @@ class Editor(unittest.TestCase):
                                   'arguments[0].setSelectionRange(arguments[1], arguments[1]);'
                                   "arguments[0].dispatchEvent(new Event('click'));", area, at)
             time.sleep(0.3)
-            shown = browser.screenshot_png(driver)
+            shown = self.preview_png(driver)
             self.assertEqual(shown, self.still(driver, 1), '[Page ann] is not previewed as page 2')
             self.assertNotEqual(shown, self.still(driver, 0))
             # The page's title and its start screen name the greeting's
