@@ -96,6 +96,7 @@ void demoResetScene(Demo& demo) {
     demo.text.pageTextMaterial = makeMaterial(clear, white, white, glow);
     demo.text.fadeIn = false;
     demo.text.fadeOut = false;
+    demo.text.fadeStep = TEXT_FADE_STEP;
 
     demo.timer.Reset(*demo.platform);
     demo.state = SCENE_OVERHEAD;

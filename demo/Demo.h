@@ -131,9 +131,10 @@ void updateScene(Demo& demo);
 // the last state), baseEndFrame.
 void composeFrame(Demo& demo);
 // A still frame of the greeting scene, drawn as composeFrame draws it: page
-// `page` (from 0, clamped to demo.greeting's pages) fully faded in, with the
-// header and the arrows over the final logo. Leaves `demo` as it was.
-void composeGreetingStill(const Demo& demo, int page);
+// `page` (from 0, clamped to demo.greeting's pages) with the header and the
+// arrows over the final logo, as bright as a show at `fps` frames per second
+// has them in the middle of that page. Leaves `demo` as it was.
+void composeGreetingStill(const Demo& demo, int page, float fps = 60.0f);
 // The two cosines of elapsed time: cos(pi q) with q = ms / 9000 rounded to
 // float, pi as 3.14159265, evaluated in double and stored as float.
 float halfCycleCos(float ms);

@@ -164,7 +164,7 @@ void composeFrame(Demo& demo) {
     baseEndFrame();
 }
 
-void composeGreetingStill(const Demo& demo, int page) {
+void composeGreetingStill(const Demo& demo, int page, float fps) {
     Demo still = demo;
     const int pages = static_cast<int>(demo.greeting.pages.size());
     page = std::max(0, std::min(page, pages - 1));
@@ -173,10 +173,12 @@ void composeGreetingStill(const Demo& demo, int page) {
     setWhite(still.logoMeshMaterial, 0.0f);
     setWhite(still.ballMaterial, 0.0f);
     setWhite(still.finalLogoMaterial, 1.0f);
-    // Mid-page, past its fade-in, everything opaque and no fade stepping.
-    setWhite(still.text.headerMaterial, 1.0f);
-    setWhite(still.text.arrowMaterial, 1.0f);
-    setWhite(still.text.pageTextMaterial, 1.0f);
+    // Mid-page, past its fade-in, as bright as the show has it there, and
+    // no fade stepping.
+    const GreetingAlphas alphas = greetingPageAlphas(demo.greeting, page, fps);
+    setWhite(still.text.headerMaterial, alphas.header);
+    setWhite(still.text.arrowMaterial, alphas.arrow);
+    setWhite(still.text.pageTextMaterial, alphas.text);
     still.text.fadeIn = false;
     still.text.fadeOut = false;
     still.pagesStart = 0;

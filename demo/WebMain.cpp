@@ -322,6 +322,31 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* divizevGreetingDefault() {
     return greetingDefaultText().c_str();
 }
 
+// The title of the page showing the greeting in `utf8Text` (the show's own
+// for its own picture words, else "divizev - " and the greeting's words); the
+// built-in greeting's for a text with problems or none. The string lives
+// until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* divizevGreetingTitle(const char* utf8Text) {
+    static std::string title;
+    Greeting greeting = builtInGreeting();
+    std::vector<GreetingProblem> problems;
+    if (utf8Text != nullptr && utf8Text[0] != '\0') readGreeting(utf8Text, greeting, problems);
+    title = greetingTitle(greeting);
+    return title.c_str();
+}
+
+// The alphas of the page text, the header and the big arrow that page `page`
+// of the show's greeting reaches in a show at `fps` frames per second, as
+// three numbers in [text, header, arrow] (each may be above 1: opaque); the
+// still of divizevGreetingPreview uses them at 60 frames per second.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* divizevGreetingAlphas(int page, double fps) {
+    static std::string json;
+    const GreetingAlphas a = greetingPageAlphas(demo.greeting, page, static_cast<float>(fps));
+    json = "[" + std::to_string(a.text) + "," + std::to_string(a.header) + "," +
+           std::to_string(a.arrow) + "]";
+    return json.c_str();
+}
+
 int main() {
     baseSetFactories(createPlatform, createRenderer);
     int w = 0, h = 0;

@@ -100,11 +100,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     // `divizev --greetings FILE` checks a greeting text and needs no data/.
     if (args.size() == 2 && args[0] == "--greetings") return greetingCheckMain(args[1].c_str());
-    // A greeting file named for a capture is found from the folder divizev
+    // A capture's video and greeting file are named from the folder divizev
     // was started in, which it may leave for its own to find data/.
     for (size_t i = 0; i + 1 < args.size(); ++i) {
         std::error_code error;
-        if (args[i] != "--greetings") continue;
+        if (args[i] != "--greetings" && args[i] != "--capture") continue;
         const std::filesystem::path absolute = std::filesystem::absolute(args[i + 1], error);
         if (!absolute.empty()) args[i + 1] = absolute.string();
     }

@@ -1,13 +1,14 @@
 // Writes the seed inputs of the fuzz targets, one folder per target, from the
 // project's own writers: small modules that use envelopes, loops and every
-// effect, TGA pictures, meshes in both formats, configuration files and a
-// short Ogg tone.   fuzz_seeds OUT_DIR
+// effect, TGA pictures, meshes in both formats, configuration files, a
+// short Ogg tone and a lettering glyph file.   fuzz_seeds OUT_DIR
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "demo/lettering/Lettering.h"
 #include "files/OutputFile.h"
 #include "tests/support/OggFixture.h"
 #include "tools/writers/BmeshWriter.h"
@@ -185,6 +186,25 @@ bool oggSeeds(const fs::path& dir) {
     return !tone.empty() && put(dir, "tone_22050.ogg", tone) && put(dir, "tone_44100.ogg", longer);
 }
 
+// A glyph file as the generator writes one: the program's advances, a square
+// and a square with a hole for every glyph.
+bool letteringSeeds(const fs::path& dir) {
+    lettering::Glyphs glyphs;
+    for (int f = 0; f < lettering::FACE_COUNT; ++f) {
+        for (int i = 0; i < lettering::GLYPH_COUNT; ++i) {
+            lettering::Glyph g;
+            g.advance =
+                lettering::advanceEm(f <= lettering::SANS_RIM ? lettering::SANS : lettering::SERIF,
+                                     char(lettering::FIRST_CHAR + i));
+            g.outline = {{{0.1f, 0.0f}, {0.5f, 0.0f}, {0.5f, 0.7f}, {0.1f, 0.7f}},
+                         {{0.2f, 0.1f}, {0.2f, 0.6f}, {0.4f, 0.6f}, {0.4f, 0.1f}}};
+            glyphs.faces[f].push_back(g);
+        }
+    }
+    const std::vector<uint8_t> bytes = lettering::encodeGlyphs(glyphs);
+    return put(dir, "squares.bin", bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,6 +215,6 @@ int main(int argc, char** argv) {
     const fs::path out = argv[1];
     const bool ok = xmSeeds(out / "xm") && tgaSeeds(out / "tga") &&
                     meshSeeds(out / "bmesh", out / "textmesh") && configSeeds(out / "config") &&
-                    oggSeeds(out / "ogg");
+                    oggSeeds(out / "ogg") && letteringSeeds(out / "lettering");
     return ok ? 0 : 1;
 }

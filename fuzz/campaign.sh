@@ -11,7 +11,7 @@ build=${BUILD_DIR:-$root/build/fuzz}
 seconds=${1:?usage: fuzz/campaign.sh SECONDS_PER_TARGET [TARGET...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(xm tga bmesh textmesh config ogg)
+[ ${#targets[@]} -gt 0 ] || targets=(xm tga bmesh textmesh config ogg lettering)
 log=$build/fuzz/campaign.log
 source "$root/fuzz/inputs.sh"
 

@@ -11,7 +11,7 @@ scratch=$(mktemp -d)
 source "$root/fuzz/inputs.sh"
 trap 'rm -rf "$scratch"' EXIT
 
-for target in xm tga bmesh textmesh config ogg; do
+for target in xm tga bmesh textmesh config ogg lettering; do
   bin=$build/fuzz/fuzz_$target
   [ -x "$bin" ] || { echo "fuzz smoke: $bin is not built (scripts/build.sh fuzz)" >&2; exit 1; }
   fuzzInputs "$target"

@@ -1,5 +1,5 @@
-// The program-folder lookup, the clock arithmetic and the sound operations
-// shared by the Win32 and SDL platforms.
+// The program-folder lookup, the window title, the clock arithmetic and the
+// sound operations shared by the Win32 and SDL platforms.
 #include "platform/Native.h"
 
 #include <filesystem>

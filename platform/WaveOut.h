@@ -31,23 +31,6 @@ struct WaveBuffer {
     bool prepared = false;  // the device holds the buffer's header
 };
 
-#ifdef _WIN32
-// The WinMM calls of the streamer's device layer, with WinMM's own signatures
-// (handles, headers and formats as void*). Tests put in a scripted device.
-struct WaveOutCalls {
-    unsigned (*open)(void** handle, unsigned id, const void* format);
-    unsigned (*prepare)(void* handle, void* header, unsigned size);
-    unsigned (*unprepare)(void* handle, void* header, unsigned size);
-    unsigned (*write)(void* handle, void* header, unsigned size);
-    unsigned (*reset)(void* handle);
-    unsigned (*close)(void* handle);
-    unsigned (*position)(void* handle, void* time, unsigned size);
-};
-// Replaces the device layer's calls; null restores WinMM's. Only while no
-// streamer is open.
-void waveOutSetCalls(const WaveOutCalls* calls);
-#endif
-
 // The streamer. Settings are read by Init; change them only while closed.
 // Main thread unless stated.
 class WaveOut {

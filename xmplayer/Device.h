@@ -17,23 +17,6 @@ namespace xm {
 constexpr uint32_t OUTPUT_BUFFER_BYTES = SEGMENT_BYTES * SEGMENT_COUNT;  // 65,536
 constexpr uint32_t OUTPUT_BUFFER_FRAMES = OUTPUT_BUFFER_BYTES / 4;
 
-#ifdef _WIN32
-// The WinMM calls of the looping device, with WinMM's own signatures (handles,
-// headers, formats and times as void*). Tests put in a scripted device.
-struct LoopDeviceCalls {
-    unsigned (*open)(void** handle, const void* format);
-    unsigned (*prepare)(void* handle, void* header, unsigned size);
-    unsigned (*unprepare)(void* handle, void* header, unsigned size);
-    unsigned (*write)(void* handle, void* header, unsigned size);
-    unsigned (*reset)(void* handle);
-    unsigned (*close)(void* handle);
-    unsigned (*position)(void* handle, void* time, unsigned size);
-};
-// Replaces the device's calls; null restores WinMM's. Only while no device is
-// open. Controlling thread.
-void loopDeviceSetCalls(const LoopDeviceCalls* calls);
-#endif
-
 class LoopDevice {
 public:
     LoopDevice() = default;

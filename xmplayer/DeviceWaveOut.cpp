@@ -1,7 +1,8 @@
 // LoopDevice: the looping output buffer on WinMM's waveOut. One header marked
 // as both the beginning and the end of a loop, with the largest loop count,
-// is written once; the device plays it until it is reset. Every WinMM call
-// goes through one table, which tests replace with a scripted device.
+// is written once; the device plays it until it is reset. Every waveOut call
+// goes through the WinMM table (WinmmCalls.h), which tests replace with a
+// scripted device.
 // windows.h first: the WinMM header builds on its types.
 // clang-format off
 #include <windows.h>
@@ -10,6 +11,7 @@
 
 #include <cstring>
 
+#include "platform/win32/WinmmCalls.h"
 #include "xmplayer/Device.h"
 
 namespace xm {
@@ -19,47 +21,10 @@ constexpr WORD CHANNELS = 2;
 constexpr WORD BITS = 16;
 constexpr DWORD ENDLESS = 0xFFFFFFFF;
 
-// ---- WinMM's calls behind the table -----------------------------------------
-
-unsigned winmmOpen(void** handle, const void* format) {
-    HWAVEOUT opened = nullptr;
-    const MMRESULT result = waveOutOpen(
-        &opened, WAVE_MAPPER, static_cast<const WAVEFORMATEX*>(format), 0, 0, CALLBACK_NULL);
-    *handle = opened;
-    return result;
-}
-unsigned winmmPrepare(void* handle, void* header, unsigned size) {
-    return waveOutPrepareHeader(static_cast<HWAVEOUT>(handle), static_cast<WAVEHDR*>(header), size);
-}
-unsigned winmmUnprepare(void* handle, void* header, unsigned size) {
-    return waveOutUnprepareHeader(static_cast<HWAVEOUT>(handle), static_cast<WAVEHDR*>(header),
-                                  size);
-}
-unsigned winmmWrite(void* handle, void* header, unsigned size) {
-    return waveOutWrite(static_cast<HWAVEOUT>(handle), static_cast<WAVEHDR*>(header), size);
-}
-unsigned winmmReset(void* handle) {
-    return waveOutReset(static_cast<HWAVEOUT>(handle));
-}
-unsigned winmmClose(void* handle) {
-    return waveOutClose(static_cast<HWAVEOUT>(handle));
-}
-unsigned winmmPosition(void* handle, void* time, unsigned size) {
-    return waveOutGetPosition(static_cast<HWAVEOUT>(handle), static_cast<MMTIME*>(time), size);
-}
-
-constexpr LoopDeviceCalls WINMM_CALLS = {winmmOpen,  winmmPrepare, winmmUnprepare, winmmWrite,
-                                         winmmReset, winmmClose,   winmmPosition};
-LoopDeviceCalls calls = WINMM_CALLS;
-
 void* handleOf(uintptr_t device) {
     return reinterpret_cast<void*>(device);
 }
 }  // namespace
-
-void loopDeviceSetCalls(const LoopDeviceCalls* replacement) {
-    calls = replacement != nullptr ? *replacement : WINMM_CALLS;
-}
 
 std::atomic<int> LoopDevice::openCount{0};
 
@@ -74,7 +39,7 @@ bool LoopDevice::Open() {
     format.nBlockAlign = CHANNELS * BITS / 8;
     format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
     void* handle = nullptr;
-    if (calls.open(&handle, &format) != MMSYSERR_NOERROR) return false;
+    if (winmm().open(&handle, WAVE_MAPPER, &format) != MMSYSERR_NOERROR) return false;
     device = reinterpret_cast<uintptr_t>(handle);
     // Counted from here: a failure below closes it, which uncounts it.
     openCount.fetch_add(1);
@@ -84,7 +49,7 @@ bool LoopDevice::Open() {
     loop->dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
     loop->dwLoops = ENDLESS;
     header = loop;
-    if (calls.prepare(handle, loop, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
+    if (winmm().prepare(handle, loop, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
         Close();
         return false;
     }
@@ -93,16 +58,16 @@ bool LoopDevice::Open() {
 
 bool LoopDevice::Start() {
     if (device == 0) return false;
-    return calls.write(handleOf(device), header, sizeof(WAVEHDR)) == MMSYSERR_NOERROR;
+    return winmm().write(handleOf(device), header, sizeof(WAVEHDR)) == MMSYSERR_NOERROR;
 }
 
 void LoopDevice::CloseDevice() {
     if (device == 0) return;
     auto* loop = static_cast<WAVEHDR*>(header);
-    calls.reset(handleOf(device));
+    winmm().reset(handleOf(device));
     if ((loop->dwFlags & WHDR_PREPARED) != 0)
-        calls.unprepare(handleOf(device), loop, sizeof(WAVEHDR));
-    calls.close(handleOf(device));
+        winmm().unprepare(handleOf(device), loop, sizeof(WAVEHDR));
+    winmm().close(handleOf(device));
     device = 0;
     openCount.fetch_sub(1);
 }
@@ -119,7 +84,7 @@ uint32_t LoopDevice::PlayedBytes() const {
     if (device == 0) return 0;
     MMTIME time{};
     time.wType = TIME_BYTES;
-    if (calls.position(handleOf(device), &time, sizeof time) != MMSYSERR_NOERROR) return 0;
+    if (winmm().position(handleOf(device), &time, sizeof time) != MMSYSERR_NOERROR) return 0;
     if (time.wType == TIME_SAMPLES) return time.u.sample * 4;
     return time.u.cb;
 }

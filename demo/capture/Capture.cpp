@@ -62,9 +62,22 @@ struct Session {
     std::string failure;       // why the capture stopped early, empty when it did not
 };
 
+// How many frames of sound ffmpeg may leave untaken while it takes frames.
+// Its H.264 encoder hands out no packet before it has a frame for each of
+// its threads (at most 128) and its look-ahead, and until it does, ffmpeg
+// wants frames, not sound: waiting for it to take the sound of those frames
+// first would wait for ever (at a low frame rate their sound outgrows the
+// pipe). The sound goes whenever ffmpeg takes it.
+constexpr uint64_t SOUND_BACKLOG_FRAMES = 256;
+
 // Hands ffmpeg `frameBytes` of s.frame (none: only sound) with the sound up to
-// sample frame `needed`, and what it takes of the sound made beyond that.
+// sample frame `needed` (with a frame, all but SOUND_BACKLOG_FRAMES frames'
+// worth of it), and what it takes of the sound made beyond that.
 Encoder::Sent sendToEncoder(Session& s, size_t frameBytes, uint64_t needed) {
+    if (frameBytes > 0) {
+        const uint64_t backlog = SOUND_BACKLOG_FRAMES * captureFrameSample(1, s.options.fps);
+        needed = needed > backlog ? needed - backlog : 0;
+    }
     const uint64_t neededEnd = needed * CAPTURE_AUDIO_FRAME_BYTES;
     const uint64_t neededBytes = neededEnd > s.audioSent ? neededEnd - s.audioSent : 0;
     size_t sent = 0;

@@ -82,7 +82,7 @@ bool encoderTakesSize(VideoFormat format, int32_t width, int32_t height, std::st
     if (int64_t{width + FFMPEG_PAD} * (height + FFMPEG_PAD) >= FFMPEG_MAX_PADDED_PIXELS) {
         why = size + " is too large for ffmpeg, which takes pictures only while (width + 128) x " +
               "(height + 128) stays below " + std::to_string(FFMPEG_MAX_PADDED_PIXELS) +
-              " (16384x16250 or 16000x16640, for instance)";
+              " (16384x16128 or 16000x16516 fit, for instance)";
         return false;
     }
     if (format == VideoFormat::MP4 && (width % 2 != 0 || height % 2 != 0)) {

@@ -2,6 +2,7 @@
 // glyph quads from the glyph sheet, the page cycle and the per-glyph fades.
 #include "demo/greeting/Greetings.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -60,9 +61,9 @@ void setWhite(Material& material, float alpha) {
 }  // namespace
 
 void stepTextFades(GreetingState& g) {
-    if (g.fadeOut) setWhite(g.pageTextMaterial, g.pageTextMaterial.color.w - TEXT_FADE_STEP);
+    if (g.fadeOut) setWhite(g.pageTextMaterial, g.pageTextMaterial.color.w - g.fadeStep);
     if (g.fadeIn) {
-        const float b = g.pageTextMaterial.color.w + TEXT_FADE_STEP;
+        const float b = g.pageTextMaterial.color.w + g.fadeStep;
         setWhite(g.pageTextMaterial, b);
         if (g.headerMaterial.color.w < 1.0f) setWhite(g.headerMaterial, b);
         // The big arrow follows the text whether it is below or above 0.2.
@@ -79,10 +80,14 @@ void printRow(GreetingState& g, int32_t row, const char* format, ...) {
     va_end(args);
     if (written < 0) text[0] = '\0';
 
+    const size_t length = std::strlen(text);
+    if (g.renderer == nullptr) {
+        for (size_t i = 0; i < length; ++i) stepTextFades(g);
+        return;
+    }
     Renderer& r = *g.renderer;
     r.BindTexture(g.font, 0);
     const float y = static_cast<float>(ROW_ZERO_Y + ROW_HEIGHT * row);
-    const size_t length = std::strlen(text);
     for (size_t i = 0; i < length; ++i) {
         stepTextFades(g);
         const int cell = static_cast<signed char>(text[i]) - 32;
@@ -100,14 +105,61 @@ void printRow(GreetingState& g, int32_t row, const char* format, ...) {
 // Page cycle
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The glyphs a frame of page `page` draws: the header's, the tag's and the
+// lines'.
+int frameGlyphs(const Greeting& greeting, size_t page) {
+    size_t glyphs = 0;
+    for (const std::string& row : greeting.header) glyphs += row.size();
+    if (page < greeting.pages.size()) {
+        glyphs += greeting.pages[page].tag.size();
+        for (const std::string& line : greeting.pages[page].lines) glyphs += line.size();
+    }
+    return static_cast<int>(glyphs);
+}
+
+}  // namespace
+
+float pageFadeStep(const Greeting& greeting, int page) {
+    const Greeting& builtIn = builtInGreeting();
+    if (greeting.header == builtIn.header && greeting.pages == builtIn.pages) return TEXT_FADE_STEP;
+    const int glyphs = frameGlyphs(greeting, static_cast<size_t>(page));
+    if (glyphs == 0) return TEXT_FADE_STEP;  // nothing drawn, nothing stepped
+    static const int firstPage = frameGlyphs(builtInGreeting(), 0);
+    return TEXT_FADE_STEP * static_cast<float>(firstPage) / static_cast<float>(glyphs);
+}
+
+GreetingAlphas greetingPageAlphas(const Greeting& greeting, int page, float fps) {
+    // The show from the start of its pages, all faded out, on a clock that
+    // steps by whole milliseconds as the show's does.
+    GreetingState g;
+    setWhite(g.pageTextMaterial, 0.0f);
+    setWhite(g.headerMaterial, 0.0f);
+    setWhite(g.arrowMaterial, 0.0f);
+    const int pages = static_cast<int>(greeting.pages.size());
+    page = std::max(0, std::min(page, pages - 1));
+    const int32_t until = PAGE_MS * page + PAGE_MS / 2;
+    const double frameMs = 1000.0 / std::max(1.0f, fps);
+    int32_t pagesStart = 0;
+    for (int64_t frame = 0;; ++frame) {
+        const auto t = static_cast<int32_t>(static_cast<double>(frame) * frameMs);
+        if (t > until) break;
+        drawGreetings(g, greeting, t, pagesStart);
+    }
+    return {g.pageTextMaterial.color.w, g.headerMaterial.color.w, g.arrowMaterial.color.w};
+}
+
 void drawGreetings(GreetingState& g, const Greeting& greeting, int32_t t, int32_t& pagesStart) {
-    Renderer& r = *g.renderer;
+    Renderer* r = g.renderer;
     // The header steps the fades with the flags the previous frame left.
-    r.SetMaterial(&g.headerMaterial);
+    if (r != nullptr) r->SetMaterial(&g.headerMaterial);
     for (size_t i = 0; i < greeting.header.size(); ++i)
         printRow(g, HEADER_ROW + static_cast<int32_t>(i), "%s", greeting.header[i].c_str());
-    r.SetMaterial(nullptr);
-    r.SetMaterial(&g.pageTextMaterial);
+    if (r != nullptr) {
+        r->SetMaterial(nullptr);
+        r->SetMaterial(&g.pageTextMaterial);
+    }
 
     g.fadeOut = false;
     g.fadeIn = false;
@@ -119,6 +171,7 @@ void drawGreetings(GreetingState& g, const Greeting& greeting, int32_t t, int32_
         if (pageStart < since && since < pageStart + PAGE_MS) {
             g.fadeIn = since < pageStart + PAGE_FADE_MS;
             g.fadeOut = since > pageStart + PAGE_MS - PAGE_FADE_MS;
+            g.fadeStep = pageFadeStep(greeting, k);
             const GreetingPage& page = greeting.pages[static_cast<size_t>(k)];
             printRow(g, TAG_ROW, "%s", page.tag.c_str());
             for (size_t line = 0; line < page.lines.size(); ++line)

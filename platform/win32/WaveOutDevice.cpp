@@ -1,7 +1,7 @@
 // The PCM streamer's device layer on WinMM: the ring's buffers are prepared
 // and queued on a waveOut device opened without a callback; the streaming
-// thread polls their done flags. Every WinMM call goes through one table,
-// which tests replace with a scripted device.
+// thread polls their done flags. Every waveOut call goes through the WinMM
+// table (WinmmCalls.h), which tests replace with a scripted device.
 // windows.h first: the WinMM header builds on its types.
 // clang-format off
 #include <windows.h>
@@ -9,43 +9,11 @@
 // clang-format on
 
 #include "platform/WaveOut.h"
+#include "platform/win32/WinmmCalls.h"
 
 namespace {
 constexpr WORD CHANNELS = 2;
 constexpr WORD BITS = 16;
-
-// ---- WinMM's calls behind the table -----------------------------------------
-
-unsigned winmmOpen(void** handle, unsigned id, const void* format) {
-    HWAVEOUT opened = nullptr;
-    const MMRESULT result =
-        waveOutOpen(&opened, id, static_cast<const WAVEFORMATEX*>(format), 0, 0, CALLBACK_NULL);
-    *handle = opened;
-    return result;
-}
-unsigned winmmPrepare(void* handle, void* header, unsigned size) {
-    return waveOutPrepareHeader(static_cast<HWAVEOUT>(handle), static_cast<WAVEHDR*>(header), size);
-}
-unsigned winmmUnprepare(void* handle, void* header, unsigned size) {
-    return waveOutUnprepareHeader(static_cast<HWAVEOUT>(handle), static_cast<WAVEHDR*>(header),
-                                  size);
-}
-unsigned winmmWrite(void* handle, void* header, unsigned size) {
-    return waveOutWrite(static_cast<HWAVEOUT>(handle), static_cast<WAVEHDR*>(header), size);
-}
-unsigned winmmReset(void* handle) {
-    return waveOutReset(static_cast<HWAVEOUT>(handle));
-}
-unsigned winmmClose(void* handle) {
-    return waveOutClose(static_cast<HWAVEOUT>(handle));
-}
-unsigned winmmPosition(void* handle, void* time, unsigned size) {
-    return waveOutGetPosition(static_cast<HWAVEOUT>(handle), static_cast<MMTIME*>(time), size);
-}
-
-constexpr WaveOutCalls WINMM_CALLS = {winmmOpen,  winmmPrepare, winmmUnprepare, winmmWrite,
-                                      winmmReset, winmmClose,   winmmPosition};
-WaveOutCalls calls = WINMM_CALLS;
 
 void* handleOf(uintptr_t device) {
     return reinterpret_cast<void*>(device);
@@ -55,10 +23,6 @@ WAVEHDR* headerOf(const WaveBuffer& buffer) {
     return static_cast<WAVEHDR*>(buffer.header);
 }
 }  // namespace
-
-void waveOutSetCalls(const WaveOutCalls* replacement) {
-    calls = replacement != nullptr ? *replacement : WINMM_CALLS;
-}
 
 bool WaveOut::OpenDevice() {
     WAVEFORMATEX format{};
@@ -71,7 +35,7 @@ bool WaveOut::OpenDevice() {
     // Device 0 is the first output; WAVE_MAPPER is what the system picks.
     const UINT id = deviceId == 0 ? WAVE_MAPPER : deviceId - 1;
     void* handle = nullptr;
-    if (calls.open(&handle, id, &format) != MMSYSERR_NOERROR) return false;
+    if (winmm().open(&handle, id, &format) != MMSYSERR_NOERROR) return false;
     device = reinterpret_cast<uintptr_t>(handle);
     // Every header starts done, so the first refill fills the whole ring.
     for (int32_t i = 0; i < bufferCount; ++i) {
@@ -92,7 +56,8 @@ bool WaveOut::BufferDone(int32_t i) const {
 }
 
 void WaveOut::Unprepare(int32_t i) {
-    if (calls.unprepare(handleOf(device), headerOf(ring[i]), sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
+    if (winmm().unprepare(handleOf(device), headerOf(ring[i]), sizeof(WAVEHDR)) !=
+        MMSYSERR_NOERROR) {
         ReportError("waveOutUnprepareHeader() failed");
     }
     ring[i].prepared = false;
@@ -105,11 +70,11 @@ bool WaveOut::Queue(int32_t i) {
     header->dwBufferLength = static_cast<DWORD>(bufferSize);
     header->dwLoops = 0;
     const char* failure = nullptr;
-    if (calls.prepare(handleOf(device), header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
+    if (winmm().prepare(handleOf(device), header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
         failure = "waveOutPrepareHeader() failed";
     } else {
         ring[i].prepared = true;
-        if (calls.write(handleOf(device), header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
+        if (winmm().write(handleOf(device), header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
             failure = "waveOutWrite() failed";
         }
     }
@@ -127,7 +92,7 @@ bool WaveOut::Queue(int32_t i) {
 }
 
 bool WaveOut::ResetDevice() {
-    if (calls.reset(handleOf(device)) != MMSYSERR_NOERROR) {
+    if (winmm().reset(handleOf(device)) != MMSYSERR_NOERROR) {
         ReportError("waveOutReset() failed");
         return false;
     }
@@ -135,7 +100,7 @@ bool WaveOut::ResetDevice() {
 }
 
 bool WaveOut::CloseDevice() {
-    if (calls.close(handleOf(device)) != MMSYSERR_NOERROR) {
+    if (winmm().close(handleOf(device)) != MMSYSERR_NOERROR) {
         ReportError("waveOutClose() failed");
         return false;
     }
@@ -150,7 +115,7 @@ bool WaveOut::CloseDevice() {
 uint32_t WaveOut::DevicePlayedFrames() const {
     MMTIME time{};
     time.wType = TIME_SAMPLES;
-    if (calls.position(handleOf(device), &time, sizeof time) != MMSYSERR_NOERROR) {
+    if (winmm().position(handleOf(device), &time, sizeof time) != MMSYSERR_NOERROR) {
         ReportError("waveOutGetPosition() failed");
         return 0;
     }

@@ -23,10 +23,9 @@
 #include "render/Renderer.h"
 #include "render/SkipInvisible.h"
 #include "render/gl/GLRenderer.h"
+#include "tests/demo/GlTimeline.h"
 
 namespace {
-
-constexpr uint64_t CLOCK_ORIGIN = 5000000;
 
 // Quads that reached OpenGL in the frame being drawn.
 long quadsDrawn = 0;
@@ -43,7 +42,8 @@ public:
 // before it is presented.
 class CapturingPlatform final : public ScriptedClockPlatform {
 public:
-    explicit CapturingPlatform(Platform* real) : ScriptedClockPlatform(real, CLOCK_ORIGIN) {}
+    explicit CapturingPlatform(Platform* real)
+        : ScriptedClockPlatform(real, TIMELINE_CLOCK_ORIGIN) {}
     std::vector<uint8_t> lastFrame;
     int lastWidth = 0;
     long lastQuads = 0;
@@ -73,9 +73,6 @@ Renderer* makeSaving() {
     return createSkipInvisibleRenderer(
         createFrameCacheRenderer(new CountingGlRenderer(), createGlFramePicture()));
 }
-int noMusic(const void*, int32_t, uint32_t) {
-    return 0;
-}
 
 struct Shot {
     const char* what;
@@ -86,62 +83,53 @@ struct Shot {
     long quads;
 };
 
-// Runs the timeline in a w x h window and keeps the frames worth comparing.
-std::vector<Shot> runTimeline(RendererFactory renderer, int w, int h, bool keep43) {
-    baseResetForTests();
-    keepAspect = keep43;
-    baseSetFactories(makePlatform, renderer);
-    baseStartup(w, h, false);
+// Runs the timeline in a w x h window and keeps the frames worth comparing;
+// none without a window.
+std::vector<Shot> runShots(RendererFactory renderer, int w, int h, bool keep43) {
     std::vector<Shot> shots;
-    if (baseQuitRequested()) return shots;
-    Demo demo;
-    demoSetup(demo, noMusic);
-    auto frame = [&](int64_t ms) {
-        capturing->now = CLOCK_ORIGIN + uint64_t(ms);
-        demoFrame(demo);
-    };
-    auto keep = [&](const char* what, bool cached, bool steady = false) {
-        shots.push_back({what, cached, steady, capturing->lastFrame, capturing->lastWidth,
-                         capturing->lastQuads});
-    };
-
-    frame(500);
-    keep("overhead: final logo, arrows and header transparent", false);
-    frame(1001);
-    frame(9001);
-    frame(12000);
-    keep("flyby", false);
-    frame(18101);
-    int64_t t = 18101 + 8880;
-    while (demo.state < SCENE_CROSSFADE) frame(++t);
-    for (int i = 0; i < 3; ++i) frame(++t);
-    keep("cross-fade starting: every frame a new logo alpha", false);
-    for (int i = 0; i < 47; ++i) frame(++t);
-    keep("cross-fade half way", false);
-    while (demo.state != SCENE_GREETINGS) frame(++t);
-    keep("first greetings frame: 3D set below zero alpha", false);
-    const int64_t pages = demo.pagesStart;
-    frame(pages + 1);
-    keep("page 1 fading in from zero", false);
-    for (int i = 2; i < 5; ++i) frame(pages + i);
-    keep("page 1 fading in, overlay from the cache", true);
-    for (int i = 5; i < 30; ++i) frame(pages + i);
-    keep("page 1 half faded in", true);
-    frame(pages + 19000);
-    keep("page 1 fading out, the frame after a jump", false);
-    frame(pages + 19001);
-    keep("page 1 fading out", true);
-    // The frame after a jump catches up with the fades, the next one caches
-    // the page around the swinging arrow, the one after puts it back.
-    for (int64_t ms = 90000; ms < 90003; ++ms) frame(pages + ms);
-    keep("middle of page 5: the page joins the cached picture", true);
-    frame(pages + 90003);
-    keep("middle of page 5: all but the swinging arrow from the cache", true, true);
-    frame(pages + 181000);
-    frame(pages + 181001);
-    keep("pause after page 9", true);
-    baseShutdown(false);
-    baseResetForTests();
+    runTimeline(makePlatform, renderer, w, h, keep43, [&](TimelineRun& run) {
+        Demo& demo = run.demo;
+        auto frame = [&](int64_t ms) { run.Frame(ms); };
+        auto keep = [&](const char* what, bool cached, bool steady = false) {
+            shots.push_back({what, cached, steady, capturing->lastFrame, capturing->lastWidth,
+                             capturing->lastQuads});
+        };
+        frame(500);
+        keep("overhead: final logo, arrows and header transparent", false);
+        frame(1001);
+        frame(9001);
+        frame(12000);
+        keep("flyby", false);
+        frame(18101);
+        int64_t t = 18101 + 8880;
+        while (demo.state < SCENE_CROSSFADE) frame(++t);
+        for (int i = 0; i < 3; ++i) frame(++t);
+        keep("cross-fade starting: every frame a new logo alpha", false);
+        for (int i = 0; i < 47; ++i) frame(++t);
+        keep("cross-fade half way", false);
+        while (demo.state != SCENE_GREETINGS) frame(++t);
+        keep("first greetings frame: 3D set below zero alpha", false);
+        const int64_t pages = demo.pagesStart;
+        frame(pages + 1);
+        keep("page 1 fading in from zero", false);
+        for (int i = 2; i < 5; ++i) frame(pages + i);
+        keep("page 1 fading in, overlay from the cache", true);
+        for (int i = 5; i < 30; ++i) frame(pages + i);
+        keep("page 1 half faded in", true);
+        frame(pages + 19000);
+        keep("page 1 fading out, the frame after a jump", false);
+        frame(pages + 19001);
+        keep("page 1 fading out", true);
+        // The frame after a jump catches up with the fades, the next one caches
+        // the page around the swinging arrow, the one after puts it back.
+        for (int64_t ms = 90000; ms < 90003; ++ms) frame(pages + ms);
+        keep("middle of page 5: the page joins the cached picture", true);
+        frame(pages + 90003);
+        keep("middle of page 5: all but the swinging arrow from the cache", true, true);
+        frame(pages + 181000);
+        frame(pages + 181001);
+        keep("pause after page 9", true);
+    });
     return shots;
 }
 
@@ -153,9 +141,9 @@ size_t differingBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
 
 TEST(FrameSavingsOnGl, FramesMatchEveryCallDrawnPixelForPixel) {
     // 16:9: the frame is 240 x 180 in the middle, with 40-pixel bars.
-    const std::vector<Shot> all = runTimeline(makeAllCalls, 320, 180, true);
+    const std::vector<Shot> all = runShots(makeAllCalls, 320, 180, true);
     if (all.empty()) GTEST_SKIP() << "no window (no display)";
-    const std::vector<Shot> saving = runTimeline(makeSaving, 320, 180, true);
+    const std::vector<Shot> saving = runShots(makeSaving, 320, 180, true);
     ASSERT_EQ(saving.size(), all.size());
     for (size_t i = 0; i < all.size(); ++i) {
         SCOPED_TRACE(all[i].what);
@@ -177,7 +165,7 @@ TEST(FrameSavingsOnGl, FramesMatchEveryCallDrawnPixelForPixel) {
 }
 
 TEST(FrameSavingsOnGl, BarsBesideAWideFrameAreBlack) {
-    const std::vector<Shot> shots = runTimeline(makeSaving, 320, 180, true);
+    const std::vector<Shot> shots = runShots(makeSaving, 320, 180, true);
     if (shots.empty()) GTEST_SKIP() << "no window (no display)";
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.what);
@@ -198,9 +186,9 @@ TEST(FrameSavingsOnGl, BarsBesideAWideFrameAreBlack) {
 }
 
 TEST(FrameSavingsOnGl, KeepAspectInAFourThreeWindowDrawsTheStretchedFrame) {
-    const std::vector<Shot> stretched = runTimeline(makeSaving, 240, 180, false);
+    const std::vector<Shot> stretched = runShots(makeSaving, 240, 180, false);
     if (stretched.empty()) GTEST_SKIP() << "no window (no display)";
-    const std::vector<Shot> kept = runTimeline(makeSaving, 240, 180, true);
+    const std::vector<Shot> kept = runShots(makeSaving, 240, 180, true);
     ASSERT_EQ(kept.size(), stretched.size());
     for (size_t i = 0; i < kept.size(); ++i) {
         SCOPED_TRACE(kept[i].what);

@@ -23,10 +23,10 @@
 #include "render/SkipInvisible.h"
 #include "render/gl/GLRenderer.h"
 #include "render/gles2/Gles2Renderer.h"
+#include "tests/demo/GlTimeline.h"
 
 namespace {
 
-constexpr uint64_t CLOCK_ORIGIN = 5000000;
 constexpr int WIDTH = 640;
 constexpr int HEIGHT = 480;
 constexpr double MIN_PSNR = 40.0;
@@ -34,7 +34,7 @@ constexpr double MIN_PSNR = 40.0;
 // The SDL platform on a scripted clock that keeps each frame before it is shown.
 class KeepingPlatform final : public ScriptedClockPlatform {
 public:
-    explicit KeepingPlatform(Platform* real) : ScriptedClockPlatform(real, CLOCK_ORIGIN) {}
+    explicit KeepingPlatform(Platform* real) : ScriptedClockPlatform(real, TIMELINE_CLOCK_ORIGIN) {}
     std::vector<uint8_t> lastFrame;
 
 private:
@@ -67,54 +67,41 @@ Renderer* makeGles2AllCalls() {
     shaders->texelsOnFirstDraw = false;
     return shaders;
 }
-int noMusic(const void*, int32_t, uint32_t) {
-    return 0;
-}
 
 struct Moment {
     const char* name;
     std::vector<uint8_t> pixels;
 };
 
-// The demo's frames at the moments compared, through the timeline's cues.
-std::vector<Moment> runTimeline(PlatformFactory platform, RendererFactory renderer) {
-    baseResetForTests();
-    keepAspect = true;
-    baseSetFactories(platform, renderer);
-    baseStartup(WIDTH, HEIGHT, false);
+// The demo's frames at the moments compared, through the timeline's cues;
+// none without a window.
+std::vector<Moment> runMoments(PlatformFactory platform, RendererFactory renderer) {
     std::vector<Moment> moments;
-    if (baseQuitRequested()) return moments;
-    Demo demo;
-    demoSetup(demo, noMusic);
-    auto frame = [&](int64_t ms) {
-        keeping->now = CLOCK_ORIGIN + uint64_t(ms);
-        demoFrame(demo);
-    };
-    auto keep = [&](const char* name) { moments.push_back({name, keeping->lastFrame}); };
-    frame(1001);
-    frame(2000);
-    keep("overhead");
-    frame(9001);
-    frame(12000);
-    keep("flyby");
-    frame(18101);
-    frame(25000);
-    keep("rise-with-ball");
-    int64_t t = 26980;
-    while (demo.state < SCENE_CROSSFADE) frame(++t);
-    for (int i = 0; i < 50; ++i) frame(++t);
-    keep("cross-fade");
-    while (demo.state != SCENE_GREETINGS) frame(++t);
-    const int64_t pages = demo.pagesStart;
-    // The text fades a step a frame.
-    for (int64_t ms = 1; ms <= 15; ++ms) frame(pages + ms);
-    keep("page-fading-in");
-    for (int64_t ms = 16; ms <= 120; ++ms) frame(pages + ms);
-    keep("greeting-page");
-    for (int64_t ms = 19000; ms < 19100; ++ms) frame(pages + ms);
-    keep("page-fading-out");
-    baseShutdown(false);
-    baseResetForTests();
+    runTimeline(platform, renderer, WIDTH, HEIGHT, true, [&](TimelineRun& run) {
+        auto keep = [&](const char* name) { moments.push_back({name, keeping->lastFrame}); };
+        run.Frame(1001);
+        run.Frame(2000);
+        keep("overhead");
+        run.Frame(9001);
+        run.Frame(12000);
+        keep("flyby");
+        run.Frame(18101);
+        run.Frame(25000);
+        keep("rise-with-ball");
+        int64_t t = 26980;
+        while (run.demo.state < SCENE_CROSSFADE) run.Frame(++t);
+        for (int i = 0; i < 50; ++i) run.Frame(++t);
+        keep("cross-fade");
+        while (run.demo.state != SCENE_GREETINGS) run.Frame(++t);
+        const int64_t pages = run.demo.pagesStart;
+        // The text fades a step a frame.
+        for (int64_t ms = 1; ms <= 15; ++ms) run.Frame(pages + ms);
+        keep("page-fading-in");
+        for (int64_t ms = 16; ms <= 120; ++ms) run.Frame(pages + ms);
+        keep("greeting-page");
+        for (int64_t ms = 19000; ms < 19100; ++ms) run.Frame(pages + ms);
+        keep("page-fading-out");
+    });
     return moments;
 }
 
@@ -140,9 +127,9 @@ void dump(const std::string& path, const std::vector<uint8_t>& pixels) {
 }
 
 TEST(Gles2Frames, EveryMomentIsWithin40DbOfTheOpenGl11Frame) {
-    const std::vector<Moment> gl = runTimeline(makeGlPlatform, makeGl);
+    const std::vector<Moment> gl = runMoments(makeGlPlatform, makeGl);
     if (gl.empty()) GTEST_SKIP() << "no window (no display)";
-    const std::vector<Moment> es = runTimeline(makeGles2Platform, makeGles2);
+    const std::vector<Moment> es = runMoments(makeGles2Platform, makeGles2);
     ASSERT_EQ(es.size(), gl.size()) << "the ES 2.0 context or renderer did not start";
     const char* folder = std::getenv("DIVIZEV_FRAME_DUMP");
     for (size_t i = 0; i < gl.size(); ++i) {
@@ -158,7 +145,7 @@ TEST(Gles2Frames, EveryMomentIsWithin40DbOfTheOpenGl11Frame) {
         }
     }
     // The frame cache and the filter in front of the ES renderer change no pixel.
-    const std::vector<Moment> all = runTimeline(makeGles2Platform, makeGles2AllCalls);
+    const std::vector<Moment> all = runMoments(makeGles2Platform, makeGles2AllCalls);
     ASSERT_EQ(all.size(), es.size());
     for (size_t i = 0; i < all.size(); ++i) {
         EXPECT_TRUE(all[i].pixels == es[i].pixels) << "with every call drawn, " << all[i].name;

@@ -361,10 +361,6 @@ TEST(GreetingStill, DrawsThePageFullyInOverTheFinalLogoAndLeavesTheDemoAsItWas) 
     EXPECT_EQ(h.demo.finalLogoMaterial.color.w, before.finalLogoMaterial.color.w);
 }
 
-TEST(TextFades, StepIsOneSeventeenThousandth) {
-    EXPECT_FLOAT_EQ(TEXT_FADE_STEP, 0.000058823527f);
-}
-
 struct FadeCase {
     const char* name;
     bool fadeIn, fadeOut;
@@ -411,3 +407,84 @@ TEST_P(TextFadeStep, MovesTheAlphas) {
 }
 
 }  // namespace
+
+// ---- A page of one's own fades as the built-in first page does ----------------------
+
+namespace brightness {
+
+// What page 1 of a greeting shows in a show at `fps` frames per second: the
+// highest text alpha (as drawn: at most 1), the header's and the big arrow's
+// at the end of the fade-in, the text's in the page's last frame, and
+// whether the fade step stayed the built-in one throughout.
+struct PageFade {
+    float peak = 0, header = 0, arrow = 0, end = 0;
+    bool builtInStep = true;
+};
+
+PageFade firstPage(const Greeting& greeting, float fps) {
+    DemoHarness h;
+    h.FrameAt(0);
+    h.FrameAt(19000);  // past the cues, which would change the scene
+    h.demo.greeting = greeting;
+    h.demo.state = SCENE_GREETINGS;
+    constexpr int32_t START = 20000;
+    h.demo.pagesStart = START;
+    PageFade fade;
+    for (int64_t n = 1;; ++n) {
+        const auto t = START + static_cast<int32_t>(static_cast<double>(n) * 1000.0 / fps);
+        if (t >= START + PAGE_MS) break;
+        h.FrameAt(t);
+        const GreetingState& g = h.demo.text;
+        fade.peak = std::max(fade.peak, std::min(1.0f, g.pageTextMaterial.color.w));
+        if (t <= START + PAGE_FADE_MS + 100) {
+            fade.header = std::min(1.0f, g.headerMaterial.color.w);
+            fade.arrow = std::min(1.0f, g.arrowMaterial.color.w);
+        }
+        fade.end = g.pageTextMaterial.color.w;
+        fade.builtInStep = fade.builtInStep && g.fadeStep == TEXT_FADE_STEP;
+    }
+    return fade;
+}
+
+Greeting ownWith(std::vector<std::string> lines) {
+    return {{"mira gets", "wishes from", "all of us"}, {{"tom", std::move(lines)}}, {}};
+}
+
+}  // namespace brightness
+
+TEST(OwnPageFades, ReachTheBuiltInFirstPagesBrightnessAtAnyFrameRate) {
+    using namespace brightness;
+    const Greeting oneLine = ownWith({"happy birthday, mira!"});
+    const Greeting nineLines = ownWith(
+        std::vector<std::string>(9, "a long line of wishes for mira, with love from us all"));
+    for (const float fps : {25.0f, 60.0f}) {
+        SCOPED_TRACE(std::to_string(fps) + " fps");
+        const PageFade ours = firstPage(builtInGreeting(), fps);
+        EXPECT_TRUE(ours.builtInStep) << "the shipped greeting keeps its per-glyph step";
+        EXPECT_GT(ours.peak, 0.5f);
+        for (const Greeting* own : {&oneLine, &nineLines}) {
+            SCOPED_TRACE(std::to_string(own->pages[0].lines.size()) + " lines");
+            const PageFade theirs = firstPage(*own, fps);
+            EXPECT_FALSE(theirs.builtInStep);
+            EXPECT_NEAR(theirs.peak, ours.peak, 0.1f * ours.peak);
+            EXPECT_NEAR(theirs.header, ours.header, 0.1f * ours.header);
+            EXPECT_NEAR(theirs.arrow, ours.arrow, 0.1f * ours.arrow);
+            // Out as fully: gone (below the alpha test's 0.1) by the page's end.
+            EXPECT_LT(theirs.end, 0.1f);
+            EXPECT_NEAR(theirs.end, ours.end, 0.05f);
+        }
+    }
+}
+
+TEST(OwnPageFades, TheStillShowsTheBrightnessTheShowWillHave) {
+    using namespace brightness;
+    const Greeting oneLine = ownWith({"happy birthday, mira!"});
+    for (const float fps : {25.0f, 60.0f}) {
+        const PageFade show = firstPage(oneLine, fps);
+        const GreetingAlphas still = greetingPageAlphas(oneLine, 0, fps);
+        EXPECT_NEAR(std::min(1.0f, still.text), show.peak, 0.05f) << fps;
+        EXPECT_NEAR(std::min(1.0f, still.header), show.header, 0.05f) << fps;
+    }
+    // The built-in greeting at 25 fps stays below full brightness, as the show has it.
+    EXPECT_LT(greetingPageAlphas(builtInGreeting(), 0, 25.0f).text, 0.95f);
+}

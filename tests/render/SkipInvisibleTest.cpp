@@ -1,5 +1,6 @@
-// The invisible-draw filter: passes every call on in order, and leaves out
-// meshes and quads while the applied material's alpha is 0 or below.
+// The invisible-draw filter leaves out meshes and quads while the applied
+// material's alpha is 0 or below (WrapperCallsTest checks that it passes
+// every other call on).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,43 +10,6 @@
 #include "tests/support/RecordingRenderer.h"
 
 namespace {
-
-TEST(SkipInvisible, PassesEveryOtherCallOnWithItsArguments) {
-    CallLog log;
-    std::unique_ptr<Renderer> r(createSkipInvisibleRenderer(new RecordingRenderer(&log)));
-    Camera camera;
-    Light light;
-    Matrix4 matrix;
-    r->Init(640, 480);
-    r->BeginFrame();
-    r->SetCamera(&camera);
-    r->SetLight(2, &light);
-    r->SetMatrix(&matrix, 0x1701);
-    r->BindTexture(nullptr, -1);
-    r->SetViewport(1, 2, 3, 4, 0);
-    r->SetPerspective(30, 1.5f, 0.1f, 400);
-    r->DrawText(5, 6, "%d%%", 42);
-    r->ReadPixels(0, 0, 0, 0);
-    r->ResetState();
-    r->SetKeepAspect(false);
-    r->EndFrame();
-    r->Shutdown();
-    r.reset();
-    EXPECT_EQ(log.Ops(),
-              (std::vector<std::string>{
-                  "Init",           "BeginFrame", "Clear",      "Begin2D",     "End2D",
-                  "SetCamera",      "SetLight",   "SetMatrix",  "BindTexture", "SetViewport",
-                  "SetPerspective", "DrawText",   "ReadPixels", "ResetState",  "SetMatrix",
-                  "SetLight",       "SetLight",   "SetLight",   "SetLight",    "SetLight",
-                  "SetLight",       "SetLight",   "SetLight",   "BindTexture", "SetMaterial",
-                  "SetKeepAspect",  "EndFrame",   "Shutdown",   "~Renderer"}));
-    EXPECT_EQ(log.Find("SetLight")->ints[0], 2);
-    EXPECT_EQ(log.Find("SetMatrix")->ints[0], 0x1701);
-    EXPECT_EQ(log.Find("BindTexture")->ints[0], -1);
-    EXPECT_EQ(log.Find("SetKeepAspect")->ints[0], 0);
-    EXPECT_EQ(log.Find("DrawText")->text, "42%");
-    EXPECT_EQ(log.Find("SetPerspective")->floats, (std::vector<float>{30, 1.5f, 0.1f, 400}));
-}
 
 TEST(SkipInvisible, DropsDrawsOnlyWhileTheAlphaIsZeroOrBelow) {
     CallLog log;

@@ -7,6 +7,7 @@
 // clang-format on
 #include <gtest/gtest.h>
 
+#include "platform/win32/WinmmCalls.h"
 #include "xmplayer/Device.h"
 
 namespace {
@@ -14,8 +15,11 @@ namespace {
 int opens = 0, closes = 0, unprepares = 0;
 bool refusePrepare = false;
 
-unsigned fakeOpen(void** handle, const void*) {
+unsigned openedId = 0;
+
+unsigned fakeOpen(void** handle, unsigned id, const void*) {
     ++opens;
+    openedId = id;
     *handle = reinterpret_cast<void*>(0x5A5A);
     return MMSYSERR_NOERROR;
 }
@@ -44,17 +48,17 @@ unsigned fakePosition(void*, void* time, unsigned) {
     return MMSYSERR_NOERROR;
 }
 
-constexpr xm::LoopDeviceCalls SCRIPTED = {fakeOpen,  fakePrepare, fakeUnprepare, fakeWrite,
-                                          fakeReset, fakeClose,   fakePosition};
+constexpr WinmmCalls SCRIPTED = {fakeOpen,  fakePrepare, fakeUnprepare, fakeWrite,
+                                 fakeReset, fakeClose,   fakePosition};
 
 class LoopDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         opens = closes = unprepares = 0;
         refusePrepare = false;
-        xm::loopDeviceSetCalls(&SCRIPTED);
+        winmmSetCalls(&SCRIPTED);
     }
-    void TearDown() override { xm::loopDeviceSetCalls(nullptr); }
+    void TearDown() override { winmmSetCalls(nullptr); }
 };
 
 TEST_F(LoopDeviceTest, ARefusedHeaderClosesTheDeviceAndLeavesTheCountAtZero) {
@@ -71,6 +75,7 @@ TEST_F(LoopDeviceTest, EachOpenDeviceCountsOnceWhoeverClosesIt) {
     xm::LoopDevice device;
     ASSERT_TRUE(device.Open());
     EXPECT_TRUE(device.Start());
+    EXPECT_EQ(openedId, WAVE_MAPPER) << "the output the system picks";
     EXPECT_EQ(xm::LoopDevice::OpenCount(), 1);
     device.CloseDevice();  // the output thread, at the end of a song
     EXPECT_EQ(xm::LoopDevice::OpenCount(), 0);

@@ -264,6 +264,38 @@ TEST(CaptureMp4, FfprobeReadsH264AndAacOfTheAskedSizeAndLength) {
     EXPECT_NEAR(std::stod(audio.at("duration")), 1.0, 0.03);
 }
 
+// Low frame rates: the encoder holds several frames before it hands out a
+// packet, and their sound (48000 / fps samples each) once outgrew what the
+// pipes hold while the capture waited for ffmpeg to take it.
+TEST(CaptureMp4, AnyFrameRateFromOneFinishesAndPlays) {
+    const struct {
+        int fps;
+        int seconds;
+    } cases[] = {{1, 12}, {10, 2}, {19, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fps) + " fps");
+        TempDir dir;
+        const std::string out = dir.File("slow.mp4");
+        // (A guard against a hang, far beyond what the capture takes.)
+        const Result r = shell("timeout 600 " + quoted(DIVIZEV_PROGRAM) + " --capture " +
+                               quoted(out) + " --size 64x48 --fps " + std::to_string(c.fps) +
+                               " --seconds " + std::to_string(c.seconds) + " 2>&1");
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output.find("taken nothing"), std::string::npos) << r.output;
+        const auto streams = probe(out);
+        ASSERT_EQ(streams.size(), 2u);
+        std::map<std::string, std::map<std::string, std::string>> byType;
+        for (const auto& s : streams) byType[s.at("codec_type")] = s;
+        EXPECT_EQ(byType["video"].at("nb_read_frames"), std::to_string(c.fps * c.seconds));
+        EXPECT_NEAR(std::stod(byType["audio"].at("duration")), c.seconds, 0.05);
+        // It plays: every packet decodes without a complaint.
+        const Result played =
+            shell("ffmpeg -v error -nostdin -i " + quoted(out) + " -f null - 2>&1");
+        EXPECT_EQ(played.status, 0);
+        EXPECT_EQ(played.output, "");
+    }
+}
+
 // ---- Failures ----------------------------------------------------------------
 
 TEST(CaptureFailures, GiveAMessageANonZeroStatusAndNoFile) {

@@ -152,6 +152,18 @@ TEST(CaptureCarelessUse, RefusesBlankVideosAndOddSizesAndAcceptsLongNames) {
          2,
          {"too large for ffmpeg"},
          false},
+        // Just past the limit; the sizes the message offers do fit.
+        {quoted(DIVIZEV_PROGRAM) + " --capture " + quoted(out + "/a.mp4") + " --size 16384x16250",
+         2,
+         {"16384x16250 is too large for ffmpeg", "16384x16128 or 16000x16516 fit"},
+         false},
+        // A relative name is taken from the folder divizev is started in,
+        // also when that folder has no data/ and it runs from its own.
+        {"cd " + quoted(out) + " && " + quoted(DIVIZEV_PROGRAM) +
+             " --capture rel.mkv --size 64x48 --fps 10 --seconds 0.2",
+         0,
+         {"wrote"},
+         true},
         // FFV1 takes an 8K frame in more slices than the usual four.
         {quoted(DIVIZEV_PROGRAM) + " --capture " + quoted(out + "/big.mkv") +
              " --size 7680x4320 --fps 50 --seconds 0.02",

@@ -18,6 +18,7 @@
 #include "engine/resources/Sound.h"
 #include "platform/SoundMixer.h"
 #include "platform/WaveOut.h"
+#include "platform/win32/WinmmCalls.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Wait.h"
 
@@ -88,8 +89,8 @@ unsigned fakePosition(void*, void* raw, unsigned) {
     return MMSYSERR_NOERROR;
 }
 
-constexpr WaveOutCalls SCRIPTED = {fakeOpen,  fakePrepare, fakeUnprepare, fakeWrite,
-                                   fakeReset, fakeClose,   fakePosition};
+constexpr WinmmCalls SCRIPTED = {fakeOpen,  fakePrepare, fakeUnprepare, fakeWrite,
+                                 fakeReset, fakeClose,   fakePosition};
 
 // Each value supplied is the next of a ramp 1, 2, 3, ...
 std::atomic<int> ramp{0};
@@ -128,7 +129,7 @@ protected:
         failReset.store(false);
         failClose.store(false);
         ramp.store(0);
-        waveOutSetCalls(&SCRIPTED);
+        winmmSetCalls(&SCRIPTED);
         streamer.bufferCount = 4;
         streamer.bufferSize = 64;  // 32 values per buffer
         streamer.interval = 2;
@@ -138,7 +139,7 @@ protected:
         failReset.store(false);
         failClose.store(false);
         stopWithin(streamer, 10);
-        waveOutSetCalls(nullptr);
+        winmmSetCalls(nullptr);
     }
 
     // Lets the streaming thread make a few more refill passes.

@@ -39,10 +39,16 @@ TEST(ArtFiles, EveryImageLoadsWithItsIntendedSizeAndDepth) {
         int width, height, bits;
     };
     const Case cases[] = {
-        {"font2.tga", 512, 512, 32},    {"uv_letters.tga", 512, 512, 24},
-        {"uv_boing.tga", 512, 256, 24}, {"uv_plane.tga", 256, 4096, 24},
-        {"border.tga", 1024, 1024, 32}, {"arrow.tga", 256, 256, 32},
-        {"arrow2.tga", 64, 32, 32},     {"vuz_logo_final_1024.tga", 1024, 1024, 24},
+        {"font2.tga", 512, 512, 32},
+        {"uv_letters.tga", 512, 512, 24},
+        {"uv_boing.tga", 512, 256, 24},
+        {"uv_plane.tga", 256, 4096, 24},
+        {"border.tga", 1024, 1024, 32},
+        {"arrow.tga", 256, 256, 32},
+        {"arrow2.tga", 64, 32, 32},
+        {"vuz_logo_final_1024.tga", 1024, 1024, 24},
+        // The final picture's words patch: right of and below x 270, y 24 units.
+        {"vuz_logo_final_words.tga", 599, 974, 24},
     };
     for (const Case& c : cases) {
         LogCapture log;
