@@ -169,7 +169,9 @@ const drift = async (name, seconds) => {
         return {now: performance.now(), playing: divizevTimes.playing, state: data.state,
                 showMs: data.showMs, musicMs: data.musicMs, gaps: Number(data.audioGaps || 0),
                 played: divizevAudio.playedFrames(), rate, step: data.largestStepMs,
-                leap: data.largestLeapMs, skips: data.musicSkips};
+                leap: data.largestLeapMs, skips: data.musicSkips,
+                refused: Number(data.timestampsRefused || 0),
+                refusedWorst: Number(data.timestampWorstMs || 0)};
       });
       if (sample.state !== 'playing') throw new Error(`the show is ${sample.state}, not playing`);
       let value;
@@ -185,6 +187,8 @@ const drift = async (name, seconds) => {
       result.step = sample.step === undefined ? NaN : Number(sample.step);
       result.leap = sample.leap === undefined ? NaN : Number(sample.leap);
       result.skips = sample.skips === undefined ? NaN : Number(sample.skips);
+      result.refused = sample.refused;
+      result.refusedWorst = sample.refusedWorst;
       if (at >= nextReport) {
         progress(`  ${name} drift at ${at.toFixed(0)} s: ${value.toFixed(1)} ms`);
         nextReport += 30;
@@ -260,7 +264,8 @@ const main = async () => {
       report(`    show clock: largest single step ${Number.isNaN(d.step) ? '-' : d.step + ' ms'} ` +
              `from one frame to the next, at most ${Number.isNaN(d.leap) ? '-' : d.leap + ' ms'} ` +
              `further than real time in one; ${Number.isNaN(d.skips) ? '-' : d.skips} skip(s) ` +
-             'of the music');
+             `of the music; ${d.refused} output timestamp(s) not taken` +
+             (d.refused ? ` (the farthest ${d.refusedWorst} ms off)` : ''));
     } catch (error) {
       report(`  drift run failed: ${error.message}`);
     }

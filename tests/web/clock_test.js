@@ -148,19 +148,20 @@ async function main() {
   for (const [what, steps] of Object.entries(runs)) {
     const clock = new ShowClock(CUE_MS, WAIT_MS);
     for (const [i, [now, music, value, skipTo]] of steps.entries()) {
-      if (i === 0) clock.restart(now);
+      if (i === 0) clock.restart();
       const got = clock.read(now, music);
       assert.deepStrictEqual(got, {value, skipTo}, `${what}: step ${i} at page time ${now}`);
     }
   }
   console.log(`ok: show clock (${Object.keys(runs).length} runs)`);
 
-  // A restart is a new run: show time 0 from the page time of the restart,
-  // the music of the last run not followed.
+  // A restart is a new run: show time 0 at its first reading however late
+  // that comes, the music of the last run not followed.
   const clock = new ShowClock(CUE_MS, WAIT_MS);
-  clock.restart(0);
+  clock.read(0, null);
   clock.read(5000, heard(4000));
-  clock.restart(9000);
+  clock.restart();
+  assert.deepStrictEqual(clock.read(9000, null), {value: 0, skipTo: -1});
   assert.deepStrictEqual(clock.read(9010, null), {value: 10, skipTo: -1});
   assert.deepStrictEqual(clock.read(9026, heard(4016)), {value: 26 + CATCH_UP_MS, skipTo: -1});
   console.log('ok: a restart starts from zero');

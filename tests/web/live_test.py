@@ -11,7 +11,8 @@ time that passed, never with a fixed figure.
 usage: live_test.py PAGE [TEST...]
   PAGE   build/web/divizev.html
   TEST   test names (PlayAgain.test_...); all without
-Exit status 77 (skipped) when PAGE does not exist."""
+Exit status 77 (skipped) when PAGE does not exist. DIVIZEV_LIVE_SHOTS=FOLDER
+keeps screenshots of the end screen, the long run and the phone's greeting."""
 import contextlib
 import os
 import shutil

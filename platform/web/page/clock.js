@@ -104,13 +104,14 @@ export class ShowClock {
   constructor(cueMs, waitMs) {
     this.cueMs = cueMs;
     this.waitMs = waitMs;
-    this.restart(0);
+    this.restart();
   }
 
-  // A new run starts at show time 0 at page time `nowMs`.
-  restart(nowMs) {
+  // A new run: show time 0 at the next reading (the program's timer takes
+  // its start from it, so the show time it counts is the clock's own).
+  restart() {
     this.value = 0;
-    this.pageAt = nowMs;
+    this.pageAt = null;
     this.following = null;  // the stream of music followed
     this.waiting = null;    // the stream waited for, and since when
   }
@@ -121,7 +122,7 @@ export class ShowClock {
   // {value, skipTo}: skipTo is the music time (ms) the output should drop
   // its music up to, else -1.
   read(nowMs, music) {
-    const elapsed = Math.max(0, nowMs - this.pageAt);
+    const elapsed = this.pageAt === null ? 0 : Math.max(0, nowMs - this.pageAt);
     let value = this.value + elapsed;
     let skipTo = -1;
     if (music !== null && music.ms < 0 && this.following !== music.stream) {

@@ -143,9 +143,16 @@ const audio = {
       latencyS: (context.outputLatency || 0) + (context.baseLatency || 0),
     }, facts.clockLeadMs);
     const frame = musicFrame(this.report, heard, this.handed);
+    if (this.heardFrame.refused !== this.refusedSaid) {
+      // Timestamps of the output not taken, and the farthest one was off.
+      this.refusedSaid = this.heardFrame.refused;
+      body.dataset.timestampsRefused = String(this.heardFrame.refused);
+      body.dataset.timestampWorstMs = String(Math.round(this.heardFrame.worstMs));
+    }
     return frame < 0 ? -1 : frame * 1000 / this.rate;
   },
   heardFrame: new HeardFrame(),
+  refusedSaid: 0,
   // The output's latency in ms, as far as it says.
   latencyMs() {
     return (this.context.outputLatency || this.context.baseLatency || 0) * 1000;
@@ -234,7 +241,7 @@ const clock = {
   frame: null,  // the first read of the frame being drawn: {music, value, at}
   last: null,   // that of the frame drawn before
   restart() {
-    this.show.restart(performance.now());
+    this.show.restart();
     this.frame = null;
     this.last = null;
   },
