@@ -104,6 +104,35 @@ xmw::Module effectsModule(bool linear) {
     return m;
 }
 
+// The places where the show's rules and the trackers' part, a row each: an
+// instrument number above the count, a one-point volume envelope with key-off,
+// E90, EAx/EBx, 9xx past the sample's end, tremor, a note delay without an
+// instrument, E5x, arpeggio at speed 18, Fy with 3xx, and a pattern loop
+// ending on the pattern's last row.
+xmw::Module profilesModule() {
+    xmw::Module m;
+    m.title = "parting rules";
+    m.channels = 2;
+    m.speed = 18;
+    xmw::Instrument in;
+    in.samples = {sample(64, false, xmw::LOOP_FORWARD)};
+    in.volume.enabled = true;
+    in.volume.points = {{0, 40}};
+    in.fadeout = 0x800;
+    m.instruments = {in};
+    m.patterns.resize(1);
+    m.patterns[0].rows = 16;
+    const xmw::Cell rows[] = {
+        {49, 1, 0, 0xE, 0x60}, {61, 9, 0, 0, 0},     {97, 0, 0, 0, 0},       {49, 1, 0, 0xE, 0x90},
+        {0, 0, 0, 0xE, 0x90},  {0, 0, 0, 0xE, 0xA2}, {0, 0, 0, 0xE, 0xB3},   {0, 0, 0, 0xE, 0xA0},
+        {49, 1, 0, 9, 0xFF},   {49, 1, 0, 29, 0x01}, {0, 0, 0, 0, 0},        {61, 0, 0, 0xE, 0xD2},
+        {49, 1, 0, 0xE, 0x5F}, {49, 1, 0, 0, 0x47},  {61, 0, 0xF1, 3, 0x01}, {0, 0, 0, 0xE, 0x62},
+    };
+    for (int r = 0; r < 16; ++r) m.patterns[0].cell(r, r % 2, m.channels) = rows[r];
+    m.order = {0, 0};
+    return m;
+}
+
 bool xmSeeds(const fs::path& dir) {
     xmw::Module small;
     small.title = "two notes";
@@ -131,7 +160,8 @@ bool xmSeeds(const fs::path& dir) {
            put(dir, "old_layout_effects.xm", xmw::writeXm(old)) &&
            put(dir, "old_layout_many_samples.xm", xmw::writeXm(oldMany)) &&
            put(dir, "effects_linear.xm", xmw::writeXm(effectsModule(true))) &&
-           put(dir, "effects_amiga.xm", xmw::writeXm(effectsModule(false)));
+           put(dir, "effects_amiga.xm", xmw::writeXm(effectsModule(false))) &&
+           put(dir, "parting_rules.xm", xmw::writeXm(profilesModule()));
 }
 
 bool tgaSeeds(const fs::path& dir) {

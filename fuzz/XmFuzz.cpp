@@ -1,6 +1,7 @@
 // Fuzz target: any bytes as an XM module from memory. What loads is played a
 // little (one segment through the sequencer and the mixer) and its length is
-// measured over a bounded stretch of song, with and without stop at end.
+// measured over a bounded stretch of song, with and without stop at end, under
+// the show's rules and under the trackers' (both chosen by the input's size).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static int16_t out[2 * RENDER_FRAMES];
     xm::OfflinePlayer player;
     const uint32_t flags = (size & 1) ? XM_STOP_AT_END : 0;
-    if (!player.LoadMemory(data, size, flags)) return 0;
+    const xm::Profile profile = (size & 2) ? xm::Profile::Tracker : xm::Profile::Show;
+    if (!player.LoadMemory(data, size, flags, profile)) return 0;
     player.Render(out, RENDER_FRAMES);
     player.SetStopAtLoop(true);
     const uint64_t tick = player.State().song.samplesPerTick;

@@ -32,11 +32,46 @@ int32_t waveform(int control, int32_t p) {
     }
 }
 
+constexpr uint8_t VOLUME_TONE_PORTAMENTO = 0xF0;  // volume column Fy
+
 uint8_t hi(uint8_t v) {
     return v >> 4;
 }
 uint8_t lo(uint8_t v) {
     return v & 15;
+}
+
+// The semitones the arpeggio adds on this tick (never tick 0).
+int arpeggioSemitones(const Context& ctx, uint8_t p) {
+    const SongState& s = ctx.song;
+    int phase = s.tick % 3;  // the show's rules: 0 base, 1 x, 2 y
+    if (ctx.rules.countdownArpeggio) {
+        // The trackers count from the row's end; a pattern delay's repeats
+        // count as the row again.
+        const int32_t speed = std::max(s.speed, 1);
+        const int32_t i = speed - s.tick % speed;
+        if (i == speed) return 0;
+        if (i == 16) return 0;
+        if (i > 16) return lo(p);
+        phase = i % 3;
+    }
+    return phase == 1 ? hi(p) : phase == 2 ? lo(p) : 0;
+}
+
+// Stops the channel's note: the sounding voice fades out over one ramp and
+// the channel goes on with a silent voice until its next note.
+void cutNote(Context& ctx, XmChannel& ch) {
+    XmVoice* voice = ch.voice;
+    if (!voice->sample) return;
+    const size_t index = static_cast<size_t>(ch.voice - ctx.voices) / 2;
+    XmVoice* pair = &ctx.voices[2 * index];
+    XmVoice* other = voice == pair ? pair + 1 : pair;
+    voice->finalVolume = 0;
+    voice->rightTarget = 0;
+    voice->leftTarget = 0;
+    other->sample = nullptr;
+    other->startOffset = 0;
+    ch.voice = other;
 }
 
 void vibratoStep(XmChannel& ch) {
@@ -56,7 +91,8 @@ void tremoloStep(XmChannel& ch) {
 // The note sounds for on + 1 ticks and is silent for off + 1 ticks.
 void tremorStep(XmChannel& ch) {
     ch.flags |= UPDATE_VOLUME;
-    if (ch.tremorCounter > ch.tremorOn)
+    ch.tremorMuted = ch.tremorCounter > ch.tremorOn;
+    if (ch.tremorMuted)
         ch.volumeOffset = static_cast<int32_t>(0u - static_cast<uint32_t>(ch.volume));
     if (ch.tremorCounter > static_cast<uint8_t>(ch.tremorOn + ch.tremorOff)) {
         ch.tremorCounter = 0;
@@ -151,6 +187,7 @@ void setEnvelopePosition(const Context& ctx, XmChannel& ch, int32_t t) {
 
 void extendedTick0(Context& ctx, XmChannel& ch, uint8_t param) {
     const uint8_t y = lo(param);
+    const PlaybackRules& rules = ctx.rules;
     switch (hi(param)) {
         case 1:
             if (y) ch.finePortamentoUpMemory = y;
@@ -164,8 +201,11 @@ void extendedTick0(Context& ctx, XmChannel& ch, uint8_t param) {
             ch.waveformControl = (ch.waveformControl & 0xF0) | y;
             break;
         case 5:
-            // Retunes the sample record itself, for every later note that uses it.
-            if (ch.sample != &emptySample) ch.sample->fineTune = static_cast<int8_t>(y);
+            // The trackers tune this row's note only (processRow does it);
+            // the show's rules retune the sample record itself, for every
+            // later note that uses it.
+            if (!rules.rowFineTune && ch.sample != &emptySample)
+                ch.sample->fineTune = static_cast<int8_t>(y);
             break;
         case 6: {
             SongState& s = ctx.song;
@@ -183,6 +223,9 @@ void extendedTick0(Context& ctx, XmChannel& ch, uint8_t param) {
             if (back) {
                 setNextJump(ctx, -1, ch.loopRow);
                 forgetRows(ctx, ch.loopRow, s.row);
+                // The trackers remember the loop's row: the pattern after
+                // this one starts there when this one ends by itself.
+                if (rules.loopRowCarriesOver) s.nextPatternRow = ch.loopRow;
             }
             break;
         }
@@ -193,11 +236,25 @@ void extendedTick0(Context& ctx, XmChannel& ch, uint8_t param) {
             ch.panning = 16 * y;
             ch.flags |= UPDATE_PANNING;
             break;
+        case 9:
+            if (rules.retriggerOnTick0 && y == 0)
+                ch.flags |= UPDATE_TRIGGER | UPDATE_PERIOD | UPDATE_VOLUME;
+            break;
         case 10:
+            if (rules.separateFineVolumeMemories) {
+                if (y) ch.fineVolumeUpMemory = y;
+                ch.volume = wrapAdd(ch.volume, ch.fineVolumeUpMemory);
+                break;
+            }
             if (y) ch.fineVolumeSlideMemory = static_cast<int8_t>(-y);
             ch.volume = wrapAdd(ch.volume, -ch.fineVolumeSlideMemory);
             break;
         case 11:
+            if (rules.separateFineVolumeMemories) {
+                if (y) ch.fineVolumeDownMemory = y;
+                ch.volume = wrapAdd(ch.volume, -ch.fineVolumeDownMemory);
+                break;
+            }
             if (y) ch.fineVolumeSlideMemory = static_cast<int8_t>(y);
             ch.volume = wrapAdd(ch.volume, -ch.fineVolumeSlideMemory);
             break;
@@ -244,7 +301,8 @@ void extendedTick(Context& ctx, XmChannel& ch, const XmCell& cell) {
 }  // namespace
 
 void startDelayedNote(Context& ctx, XmChannel& ch, const XmCell& cell) {
-    ch.volume = ch.sample->volume;
+    // The trackers take the sample's volume only with an instrument.
+    if (!ctx.rules.delayKeepsVolume || cell.instrument) ch.volume = ch.sample->volume;
     ch.volumeEnvelope.output = ch.volumeEnvelope.output > 9 ? 64 : 0;
     restartNoteState(ch);
     ch.period = ch.notePeriod;
@@ -338,7 +396,10 @@ void effectTick0(Context& ctx, XmChannel& ch, const XmCell& cell) {
             break;
         case 3:
         case 5:
-            if (cell.effect == 3 && p) ch.tonePortamentoSpeed = p;
+            // With Fy in the volume column the rate is Fy's: 3xx's parameter
+            // is not taken, and the two slide on every tick together.
+            if (cell.effect == 3 && p && cell.volume < VOLUME_TONE_PORTAMENTO)
+                ch.tonePortamentoSpeed = p;
             if (cell.effect == 5 && p) ch.volumeSlideMemory = p;
             ch.portamentoTarget = ch.notePeriod;
             ch.flags &= ~(UPDATE_TRIGGER | UPDATE_PERIOD);
@@ -363,6 +424,18 @@ void effectTick0(Context& ctx, XmChannel& ch, const XmCell& cell) {
         case 9: {
             if (p) ch.sampleOffset = uint32_t{p} * 256;
             const XmSample& smp = *ch.sample;
+            if (ctx.rules.offsetPastEndCuts) {
+                // The trackers start the row's note there, or cut it when the
+                // sample ends before; a row without a note is left alone.
+                if (!(ch.flags & UPDATE_TRIGGER)) break;
+                if (ch.sampleOffset < smp.length) {
+                    ch.voice->startOffset = ch.sampleOffset;
+                } else {
+                    ch.flags &= ~UPDATE_TRIGGER;
+                    cutNote(ctx, ch);
+                }
+                break;
+            }
             if (ch.sampleOffset < uint64_t{smp.loopStart} + smp.loopLength) {
                 ch.voice->startOffset = ch.sampleOffset;
             } else {
@@ -447,8 +520,7 @@ void effectTick(Context& ctx, XmChannel& ch, const XmCell& cell) {
     switch (cell.effect) {
         case 0: {
             if (!p) break;
-            const int phase = s.tick % 3;
-            const int semitones = phase == 1 ? hi(p) : phase == 2 ? lo(p) : 0;
+            const int semitones = arpeggioSemitones(ctx, p);
             if (s.flags & 1) {
                 ch.periodOffset = 64 * semitones;
             } else {

@@ -8,6 +8,7 @@
 // between instruments or inside an instrument's headers plays what it holds;
 // the missing bytes are counted. A module it refuses gets its reason in words.
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,48 @@ void Arena::Release() {
 namespace {
 
 constexpr uint32_t SONG_HEADER_BYTES = 336;
+// Where the fields of the song header lie, in bytes from the start of the file.
+namespace songField {
+constexpr uint32_t ID = 0;  // the identification text, XM_ID
+constexpr uint32_t NAME = 17;
+constexpr uint32_t NAME_BYTES = 20;
+constexpr uint32_t TRACKER = 38;  // the name of the tracker that wrote the file, 20 bytes
+constexpr uint32_t VERSION = 58;
+constexpr uint32_t HEADER_SIZE = 60;  // the header's size counts from this field on
+constexpr uint32_t LENGTH = 64;
+constexpr uint32_t RESTART = 66;
+constexpr uint32_t CHANNELS = 68;
+constexpr uint32_t PATTERNS = 70;
+constexpr uint32_t INSTRUMENTS = 72;
+constexpr uint32_t FLAGS = 74;
+constexpr uint32_t TEMPO = 76;
+constexpr uint32_t BPM = 78;
+constexpr uint32_t ORDERS = 80;  // 256 pattern numbers
+}  // namespace songField
+// The text every XM file begins with. Compared without regard to case: some
+// trackers wrote "Extended module: ".
+constexpr char XM_ID[] = "Extended Module: ";
+constexpr uint32_t XM_ID_BYTES = sizeof XM_ID - 1;
+// Where the fields of a sample header lie, in bytes from its start.
+namespace sampleField {
+constexpr uint32_t LENGTH = 0;  // all three in bytes as stored
+constexpr uint32_t LOOP_START = 4;
+constexpr uint32_t LOOP_LENGTH = 8;
+constexpr uint32_t VOLUME = 12;
+constexpr uint32_t FINE_TUNE = 13;
+constexpr uint32_t TYPE = 14;  // bits 0..1 loop type, bit 4 16-bit data
+constexpr uint32_t PANNING = 15;
+constexpr uint32_t RELATIVE_NOTE = 16;
+constexpr uint32_t RESERVED = 17;  // PACKED_4BIT_MARK: 4-bit packed data
+constexpr uint8_t TYPE_LOOP_BITS = 3;
+constexpr int TYPE_16BIT_SHIFT = 4;
+}  // namespace sampleField
+// Where the fields of an instrument's first 33 bytes lie.
+namespace instrumentField {
+constexpr uint32_t HEADER_SIZE = 0;
+constexpr uint32_t SAMPLE_COUNT = 27;
+constexpr uint32_t SAMPLE_HEADER_SIZE = 29;
+}  // namespace instrumentField
 constexpr uint32_t INSTRUMENT_HEAD_BYTES = 33;
 constexpr uint32_t INSTRUMENT_BODY_BYTES = 208;  // file offsets 33..240
 constexpr uint32_t MIN_INSTRUMENT_HEADER = 29;
@@ -128,18 +171,28 @@ bool refuseMemory(Context& ctx) {
                   static_cast<double>(ctx.arena.Limit()) / (1 << 20));
 }
 
+// Whether the `got` bytes of `h` begin with the identification text, or with
+// as much of it as they hold.
+bool hasXmId(const uint8_t* h, uint32_t got) {
+    for (uint32_t i = 0; i < std::min(got, XM_ID_BYTES); ++i) {
+        const int c = h[songField::ID + i], want = XM_ID[i];
+        if (c != want && std::tolower(c) != std::tolower(want)) return false;
+    }
+    return true;
+}
+
 void buildTitle(const uint8_t* name, char* title) {
     int n = 0;
-    for (int i = 0; i < 20; ++i) {
+    for (uint32_t i = 0; i < songField::NAME_BYTES; ++i) {
         if (name[i] >= 0x20 && name[i] <= 0x7F) title[n++] = static_cast<char>(name[i]);
     }
     std::memset(title + n, 0, 24 - n);
 }
 
 // Decodes packed cells from one pattern's packed data; cells the data does not
-// reach stay empty.
+// reach stay empty. Instrument numbers above `highestInstrument` become 0.
 void unpackCells(const uint8_t* data, size_t size, XmCell* cells, size_t count,
-                 int instrumentCount) {
+                 int highestInstrument) {
     size_t at = 0;
     auto next = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
     for (size_t i = 0; i < count && at < size; ++i) {
@@ -158,7 +211,7 @@ void unpackCells(const uint8_t* data, size_t size, XmCell* cells, size_t count,
             c.effect = next();
             c.param = next();
         }
-        if (c.instrument > instrumentCount) c.instrument = 0;
+        if (c.instrument > highestInstrument) c.instrument = 0;
     }
 }
 
@@ -171,9 +224,10 @@ void readEnvelope(const uint8_t* points, XmEnvelope& env) {
     }
 }
 
-// A point count, sustain and loop that the sequencer can follow safely.
-void settleEnvelope(XmEnvelope& env) {
-    if (env.count < 2) env.type = 0;
+// A point count, sustain and loop that the sequencer can follow safely. An
+// envelope of fewer than `fewestPoints` points is switched off.
+void settleEnvelope(XmEnvelope& env, int fewestPoints) {
+    if (env.count < fewestPoints) env.type = 0;
     env.count = std::min<uint8_t>(env.count, ENVELOPE_POINTS);
     if (env.sustain >= env.count) env.type &= ~ENV_SUSTAIN;
     if (env.loopStart >= env.count || env.loopEnd >= env.count) env.type &= ~ENV_LOOP;
@@ -209,15 +263,15 @@ void readInstrumentBody(const uint8_t* b, XmInstrument& in) {
 // The header as stored, turned into counts of samples with a loop inside the
 // sample. Lengths are checked below MAX_SAMPLE_LENGTH before this runs.
 void normaliseSample(const uint8_t* h, XmSample& s) {
-    s.length = le32(h);
-    s.loopStart = le32(h + 4);
-    s.loopLength = le32(h + 8);
-    s.volume = h[12];
-    s.fineTune = static_cast<int8_t>(h[13]);
-    s.is16Bit = (h[14] >> 4) & 1;
-    s.panning = h[15];
-    s.relativeNote = static_cast<int8_t>(h[16]);
-    s.reserved = h[17];
+    s.length = le32(h + sampleField::LENGTH);
+    s.loopStart = le32(h + sampleField::LOOP_START);
+    s.loopLength = le32(h + sampleField::LOOP_LENGTH);
+    s.volume = h[sampleField::VOLUME];
+    s.fineTune = static_cast<int8_t>(h[sampleField::FINE_TUNE]);
+    s.is16Bit = (h[sampleField::TYPE] >> sampleField::TYPE_16BIT_SHIFT) & 1;
+    s.panning = h[sampleField::PANNING];
+    s.relativeNote = static_cast<int8_t>(h[sampleField::RELATIVE_NOTE]);
+    s.reserved = h[sampleField::RESERVED];
     if (s.is16Bit) {
         s.length >>= 1;
         s.loopStart >>= 1;
@@ -225,7 +279,7 @@ void normaliseSample(const uint8_t* h, XmSample& s) {
     }
     if (s.loopStart >= s.length) s.loopStart = s.length;
     if (uint64_t{s.loopStart} + s.loopLength > s.length) s.loopLength = s.length - s.loopStart;
-    s.loopType = h[14] & 3;
+    s.loopType = h[sampleField::TYPE] & sampleField::TYPE_LOOP_BITS;
     if (s.loopType == LOOP_NONE || s.loopLength == 0) {
         s.loopStart = 0;
         s.loopLength = s.length;
@@ -314,10 +368,11 @@ void skipData(Reader& in, uint64_t bytes) {
 
 // The bytes a sample's data takes in the file, from its header as stored.
 uint64_t storedDataBytes(const uint8_t* header) {
-    const uint32_t stored = le32(header);
-    if (header[17] != PACKED_4BIT_MARK) return stored;
+    const uint32_t stored = le32(header + sampleField::LENGTH);
+    if (header[sampleField::RESERVED] != PACKED_4BIT_MARK) return stored;
     // 4-bit packed: its table and two samples a byte.
-    const uint64_t samples = (header[14] >> 4) & 1 ? stored / 2 : stored;
+    const uint64_t samples =
+        (header[sampleField::TYPE] >> sampleField::TYPE_16BIT_SHIFT) & 1 ? stored / 2 : stored;
     return 16 + (samples + 1) / 2;
 }
 
@@ -339,7 +394,7 @@ InstrumentRead readInstrumentHeaders(Reader& in, Context& ctx, int index, uint64
         in.Needed(MIN_INSTRUMENT_HEADER, got);
         return InstrumentRead::Cut;
     }
-    const uint32_t headerSize = le32(head);
+    const uint32_t headerSize = le32(head + instrumentField::HEADER_SIZE);
     if (headerSize < MIN_INSTRUMENT_HEADER) {
         refuse(ctx,
                "the header of instrument %d says it is %u bytes long; the player needs at "
@@ -347,8 +402,8 @@ InstrumentRead readInstrumentHeaders(Reader& in, Context& ctx, int index, uint64
                index + 1, headerSize, MIN_INSTRUMENT_HEADER);
         return InstrumentRead::Unplayable;
     }
-    const int count = head[27];
-    const uint32_t sampleHeaderSize = le32(head + 29);
+    const int count = head[instrumentField::SAMPLE_COUNT];
+    const uint32_t sampleHeaderSize = le32(head + instrumentField::SAMPLE_HEADER_SIZE);
     if (count != 0) {
         if (got < sizeof head) {
             in.Needed(sizeof head, got);
@@ -373,8 +428,10 @@ InstrumentRead readInstrumentHeaders(Reader& in, Context& ctx, int index, uint64
         return InstrumentRead::Cut;
     }
     inst.fadeOut = static_cast<uint16_t>(inst.fadeOut * 2);
-    settleEnvelope(inst.volume);
-    settleEnvelope(inst.panning);
+    // The trackers keep a volume envelope of one point; the show's rules and
+    // every panning envelope need two.
+    settleEnvelope(inst.volume, ctx.rules.onePointEnvelopes ? 1 : 2);
+    settleEnvelope(inst.panning, 2);
 
     for (int i = 0; i < count; ++i) {
         uint8_t header[SAMPLE_HEADER_BYTES] = {};  // a short header leaves the rest zero
@@ -384,8 +441,8 @@ InstrumentRead readInstrumentHeaders(Reader& in, Context& ctx, int index, uint64
             skipBytes += storedDataBytes(header);
             continue;
         }
-        const uint32_t storedLength = le32(header);
-        const bool sixteenBit = (header[14] >> 4) & 1;
+        const uint32_t storedLength = le32(header + sampleField::LENGTH);
+        const bool sixteenBit = (header[sampleField::TYPE] >> sampleField::TYPE_16BIT_SHIFT) & 1;
         const uint32_t length = sixteenBit ? storedLength / 2 : storedLength;
         if (length >= MAX_SAMPLE_LENGTH) {
             refuse(ctx,
@@ -479,7 +536,9 @@ bool readPatterns(Reader& in, Context& ctx, int storedCount, int highestUsed, bo
         const size_t cells = size_t{pattern.rows} * channels;
         pattern.cells = static_cast<XmCell*>(ctx.arena.Allocate(cells * sizeof(XmCell)));
         if (!pattern.cells) return refuseMemory(ctx);
-        unpackCells(packed.data(), got, pattern.cells, cells, ctx.song.instrumentCount);
+        // The trackers keep a number above the count: it names an empty instrument.
+        const int highest = ctx.rules.emptyInstrumentNumbers ? 255 : ctx.song.instrumentCount;
+        unpackCells(packed.data(), got, pattern.cells, cells, highest);
     }
     for (int p = highestUsed; p >= storedCount; --p) {
         if (!emptyPattern(ctx, ctx.patterns[p])) return refuseMemory(ctx);
@@ -514,23 +573,32 @@ bool readInstruments(Reader& in, Context& ctx) {
 bool load(Context& ctx, Reader& in) {
     // A file cut inside its song header is not a module.
     uint8_t h[SONG_HEADER_BYTES];
-    if (!in.Bytes(h, sizeof h)) {
+    const uint32_t got = in.Some(h, sizeof h);
+    if (!hasXmId(h, got)) {
+        return refuse(ctx, "it is not an XM module: it does not begin with \"%s\"", XM_ID);
+    }
+    if (!in.Needed(sizeof h, got)) {
         return refuse(ctx, "the file ends inside the %u-byte song header (it has %u bytes)",
                       SONG_HEADER_BYTES, in.Size());
     }
-    if (!in.SeekTo(60 + int64_t{le32(h + 60)})) {
+    const uint32_t headerSize = le32(h + songField::HEADER_SIZE);
+    if (!in.SeekTo(int64_t{songField::HEADER_SIZE} + headerSize)) {
         return refuse(ctx,
                       "the song header says it is %u bytes long, past the end of the file "
                       "(%u bytes)",
-                      le32(h + 60), in.Size());
+                      headerSize, in.Size());
     }
-    buildTitle(h + 17, ctx.title);
+    buildTitle(h + songField::NAME, ctx.title);
+    // MilkyTracker plays the arpeggio by tick mod 3: so are its modules heard.
+    static constexpr char MILKY[] = "MilkyTracker";
+    if (std::memcmp(h + songField::TRACKER, MILKY, sizeof MILKY - 1) == 0)
+        ctx.rules.countdownArpeggio = false;
 
     SongState& song = ctx.song;
-    const uint16_t version = le16(h + 58);
+    const uint16_t version = le16(h + songField::VERSION);
     const bool oldLayout = version >= OLD_LAYOUT_FIRST && version <= OLD_LAYOUT_LAST;
-    const int patternCount = le16(h + 70);
-    song.songLength = le16(h + 64);
+    const int patternCount = le16(h + songField::PATTERNS);
+    song.songLength = le16(h + songField::LENGTH);
     if (patternCount == 0) {
         return refuse(ctx,
                       "the song header says it stores no patterns; the player needs one "
@@ -542,21 +610,29 @@ bool load(Context& ctx, Reader& in) {
                       "of 1 to 256 orders",
                       song.songLength);
     }
-    std::memcpy(song.orders, h + 80, sizeof song.orders);
+    std::memcpy(song.orders, h + songField::ORDERS, sizeof song.orders);
     const int highest = *std::max_element(song.orders, song.orders + song.songLength);
     song.patternSlots = std::max(patternCount, highest + 1);
-    song.channels = h[68];
+    // The counts are 16-bit; the show's rules read their low bytes.
+    const bool wide = ctx.rules.wideCounts;
+    song.channels = wide ? le16(h + songField::CHANNELS) : h[songField::CHANNELS];
     if (song.channels < 1 || song.channels > MAX_CHANNELS) {
         return refuse(ctx,
                       "the song header says the module has %d channels; the player plays 1 to "
                       "%d",
                       song.channels, MAX_CHANNELS);
     }
-    song.restart = le16(h + 66);
-    song.instrumentCount = h[72];
-    song.flags = le16(h + 74);
-    song.defaultTempo = le16(h + 76);
-    song.defaultBpm = le16(h + 78);
+    song.restart = le16(h + songField::RESTART);
+    song.instrumentCount = wide ? le16(h + songField::INSTRUMENTS) : h[songField::INSTRUMENTS];
+    if (wide && song.instrumentCount > MAX_INSTRUMENTS) {
+        return refuse(ctx,
+                      "the song header says the module has %d instruments; the player plays at "
+                      "most %d",
+                      song.instrumentCount, MAX_INSTRUMENTS);
+    }
+    song.flags = le16(h + songField::FLAGS);
+    song.defaultTempo = le16(h + songField::TEMPO);
+    song.defaultBpm = le16(h + songField::BPM);
 
     const size_t c = song.channels;
     ctx.voices = static_cast<XmVoice*>(ctx.arena.Allocate(2 * c * sizeof(XmVoice)));
@@ -605,8 +681,10 @@ bool load(Context& ctx, Reader& in) {
 
 }  // namespace
 
-bool loadModule(Context& ctx, ModuleSource& source) {
+bool loadModule(Context& ctx, ModuleSource& source, Profile profile) {
     unloadModule(ctx);
+    ctx.profile = profile;
+    ctx.rules = rulesOf(profile);
     ctx.loadError.clear();
     if (!source.Open()) return refuse(ctx, "the module's bytes cannot be read");
     ctx.arena.SetLimit(moduleMemoryLimit(source.Size()));

@@ -14,6 +14,9 @@ class ModuleSource;
 struct Context;
 
 constexpr int MAX_CHANNELS = 64;
+// The most instruments a module may name under the trackers' rules (the show's
+// rules read the low byte of the count, so at most 255).
+constexpr int MAX_INSTRUMENTS = 128;
 // The samples an instrument's key map can reach; further sample headers of an
 // instrument are skipped with their data.
 constexpr int MAX_SAMPLES_PER_INSTRUMENT = 16;
@@ -117,10 +120,17 @@ struct XmInstrument {
     uint16_t fadeOut;  // doubled at load, 16-bit wrapping
 };
 
+// The rules a module plays by, chosen when it starts (see PlaybackRules in
+// Replayer.h for every place where they part).
+enum class Profile : uint8_t {
+    Show,     // the show's own rules: what its music was written for
+    Tracker,  // the rules of the trackers people compose in, for anyone's music
+};
+
 // Loads an XM module from `source` into `ctx` (module, song header, empty
-// channel and voice records, song state at order 0, row 0). On failure the
-// context holds no module and ctx.loadError says why. Opens and closes the
-// source. Controlling thread.
-bool loadModule(Context& ctx, ModuleSource& source);
+// channel and voice records, song state at order 0, row 0) to play under
+// `profile`. On failure the context holds no module and ctx.loadError says
+// why. Opens and closes the source. Controlling thread.
+bool loadModule(Context& ctx, ModuleSource& source, Profile profile = Profile::Show);
 
 }  // namespace xm

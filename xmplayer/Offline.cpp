@@ -15,7 +15,7 @@ namespace xm {
 OfflinePlayer::OfflinePlayer() : ctx(std::make_unique<Context>()) {}
 OfflinePlayer::~OfflinePlayer() = default;
 
-bool OfflinePlayer::LoadFile(const char* path, uint32_t loadFlags) {
+bool OfflinePlayer::LoadFile(const char* path, uint32_t loadFlags, Profile loadProfile) {
     FileCheck check;
     std::FILE* f = openRegularStream(path, false, OFFLINE_MAX_FILE_BYTES, check);
     ctx->loadError = "the file cannot be read";
@@ -23,14 +23,16 @@ bool OfflinePlayer::LoadFile(const char* path, uint32_t loadFlags) {
     std::vector<uint8_t> data(static_cast<size_t>(check.size));
     const bool ok = std::fread(data.data(), 1, data.size(), f) == data.size();
     std::fclose(f);
-    return ok && LoadMemory(data.data(), data.size(), loadFlags);
+    return ok && LoadMemory(data.data(), data.size(), loadFlags, loadProfile);
 }
 
-bool OfflinePlayer::LoadMemory(const void* data, size_t size, uint32_t loadFlags) {
+bool OfflinePlayer::LoadMemory(const void* data, size_t size, uint32_t loadFlags,
+                               Profile loadProfile) {
     bytes.reset(new uint8_t[size ? size : 1]);
     if (size) std::memcpy(bytes.get(), data, size);
     byteCount = size;
     flags = loadFlags;
+    profile = loadProfile;
     return Reload();
 }
 
@@ -39,7 +41,7 @@ bool OfflinePlayer::Reload() {
     if (ctx->masterVolume == 0) ctx->masterVolume = UNITY_VOLUME;
     segmentFrames = segmentUsed = 0;
     MemorySource source(bytes.get(), byteCount);
-    return loadModule(*ctx, source);
+    return loadModule(*ctx, source, profile);
 }
 
 uint32_t OfflinePlayer::Render(int16_t* out, uint32_t frames) {

@@ -20,11 +20,13 @@ public:
     OfflinePlayer();
     ~OfflinePlayer();
 
-    // Loads a module from an .xm file; `flags` takes XM_STOP_AT_END. False when
-    // the file cannot be read or is not a module this player can play.
-    bool LoadFile(const char* path, uint32_t flags = 0);
+    // Loads a module from an .xm file to play under `profile`; `flags` takes
+    // XM_STOP_AT_END. False when the file cannot be read or is not a module
+    // this player can play.
+    bool LoadFile(const char* path, uint32_t flags = 0, Profile profile = Profile::Show);
     // Loads a module from `size` bytes (copied); as LoadFile.
-    bool LoadMemory(const void* data, size_t size, uint32_t flags = 0);
+    bool LoadMemory(const void* data, size_t size, uint32_t flags = 0,
+                    Profile profile = Profile::Show);
     // Makes the song end where it first comes back to a row already played.
     void SetStopAtLoop(bool stop) { ctx->stopAtLoop = stop; }
 
@@ -57,6 +59,7 @@ private:
     std::unique_ptr<uint8_t[]> bytes;  // the module file, kept for MeasureLength
     size_t byteCount = 0;
     uint32_t flags = 0;
+    Profile profile = Profile::Show;
     int16_t segment[SEGMENT_FRAMES * 2] = {};
     uint32_t segmentFrames = 0;  // frames of `segment` holding song
     uint32_t segmentUsed = 0;    // frames of `segment` already handed out

@@ -24,6 +24,56 @@ constexpr int RAMP_FRAMES = 128;   // volume glide length
 constexpr int VOLUME_SCALE = 128;  // current voice volumes are scaled by this
 constexpr uint32_t SILENT_STEP_FRACTION = 3579136;  // the step of 40 Hz at 48 kHz
 
+// Every place where the two playback profiles part, in one record: the show's
+// own rules (all false) and the rules of the trackers people compose in. The
+// one sequencer and effect table read these fields where the profiles differ;
+// everything else plays alike under both.
+struct PlaybackRules {
+    // The channel and instrument counts are the 16-bit values they are, and a
+    // module with more than MAX_CHANNELS channels or MAX_INSTRUMENTS
+    // instruments is refused (the show's rules read the low bytes).
+    bool wideCounts;
+    // An instrument number above the count names an empty instrument: its
+    // note is silent (the show's rules read it as no instrument).
+    bool emptyInstrumentNumbers;
+    // A volume envelope of one point stays on: the note holds its level and
+    // fades out after key-off (the show's rules switch it off at load).
+    bool onePointEnvelopes;
+    // E90 retriggers the note on tick 0 (the show's rules: nothing).
+    bool retriggerOnTick0;
+    // EAx and EBx keep separate memories (the show's rules share one).
+    bool separateFineVolumeMemories;
+    // 9xx at or past the sample's end cuts the note (the show's rules: past
+    // the loop end the sounding sample jumps back to its start).
+    bool offsetPastEndCuts;
+    // Tremor's off phase takes the channel's volume: a row that leaves tremor
+    // there stays silent (the show's rules: the volume comes back).
+    bool tremorSilences;
+    // A note delay on a row without an instrument keeps the channel's volume
+    // (the show's rules: the sample's volume).
+    bool delayKeepsVolume;
+    // After a pattern loop has jumped back in a pattern, the next pattern
+    // starts at the loop's row when this one ends by itself (the show's
+    // rules: at row 0).
+    bool loopRowCarriesOver;
+    // E5x sets the fine-tune (x - 8) x 16 for this row's note (the show's
+    // rules: x is stored as the sample's fine-tune for later notes).
+    bool rowFineTune;
+    // Arpeggio counts from the end of the row: tick 0 is the base note, and
+    // tick t > 0 picks by i = speed - t (16: base, above 16: y, else i mod 3
+    // gives base, x, y). The show's rules pick by tick mod 3, and so does a
+    // module that MilkyTracker wrote, as MilkyTracker plays it.
+    bool countdownArpeggio;
+};
+
+constexpr PlaybackRules SHOW_RULES{};
+constexpr PlaybackRules TRACKER_RULES{true, true, true, true, true, true,
+                                      true, true, true, true, true};
+
+constexpr const PlaybackRules& rulesOf(Profile profile) {
+    return profile == Profile::Tracker ? TRACKER_RULES : SHOW_RULES;
+}
+
 // One mixer voice; each channel owns two (places 2k and 2k + 1).
 struct XmVoice {
     uint32_t finalVolume;   // 0..127
@@ -95,8 +145,11 @@ struct XmChannel {
     uint8_t vibratoPosition, vibratoSpeed, vibratoDepth;
     uint8_t tremoloPosition, tremoloSpeed, tremoloDepth;
     uint8_t tremorCounter, tremorOn, tremorOff;
-    uint8_t waveformControl;  // low nibble vibrato, high nibble tremolo
-    int8_t fineVolumeSlideMemory;
+    uint8_t waveformControl;       // low nibble vibrato, high nibble tremolo
+    int8_t fineVolumeSlideMemory;  // EAx and EBx under the show's rules
+    uint8_t fineVolumeUpMemory;    // EAx under the trackers' rules
+    uint8_t fineVolumeDownMemory;  // EBx under the trackers' rules
+    uint8_t tremorMuted;           // tremor's last tick was an off tick
     uint8_t finePortamentoUpMemory;
     uint8_t finePortamentoDownMemory;
     // Values remembered at tick 0 for the note delay.
@@ -123,7 +176,11 @@ struct SongState {
     int32_t extraTicks;
     int32_t samplesPerTick;
     uint8_t globalSlideMemory;
-    uint8_t jumped;       // a position jump happened in this row
+    uint8_t jumped;  // a position jump happened in this row
+    // The row the next pattern starts at when this one ends by itself: 0, or
+    // under the trackers' rules the row of a pattern loop that jumped back
+    // in this one.
+    int32_t nextPatternRow;
     uint8_t endAfterRow;  // stop at end: the song ends when the last row has played
 };
 
@@ -154,6 +211,9 @@ struct NextJump {
 struct Context {
     // The loaded module; empty (no patterns) when nothing is loaded.
     Arena arena;
+    // The rules it plays by, set when it is loaded.
+    Profile profile = Profile::Show;
+    PlaybackRules rules = SHOW_RULES;
     XmPattern* patterns = nullptr;
     XmInstrument* instruments = nullptr;
     XmVoice* voices = nullptr;      // 2 x channels

@@ -16,6 +16,9 @@ constexpr uint32_t AMIGA_CLOCK = 14317456;  // 8,363 x 1,712
 constexpr uint32_t SILENT_FREQUENCY = 40;
 constexpr int32_t LINEAR_MIDDLE_C = 4608;
 constexpr uint8_t VOLUME_TONE_PORTAMENTO = 0xF0;  // volume column Fy
+constexpr uint8_t EFFECT_EXTENDED = 14;
+constexpr uint8_t EFFECT_TREMOR = 29;
+constexpr uint8_t EXTENDED_FINE_TUNE = 5;  // E5x
 
 const int16_t kEmptyData[8] = {};
 
@@ -184,6 +187,7 @@ void processRow(Context& ctx) {
     const XmPattern& pattern = ctx.patterns[s.orders[s.order]];
     if (!pattern.cells) return;  // a pattern without cells leaves every channel alone
     s.jumped = 0;
+    const PlaybackRules& rules = ctx.rules;
     const XmCell* row = pattern.cells + size_t(s.row) * s.channels;
     for (int k = 0; k < s.channels; ++k) {
         XmChannel& ch = ctx.channels[k];
@@ -206,13 +210,22 @@ void processRow(Context& ctx) {
         if (cell.effect != 7 && ch.previousEffect == 7)
             ch.volume = wrapAdd(ch.volume, ch.volumeOffset);
         ch.previousEffect = cell.effect;
+        // The trackers' tremor leaves the volume where its last off tick put it.
+        if (cell.effect != EFFECT_TREMOR) {
+            if (rules.tremorSilences && ch.tremorMuted) ch.volume = 0;
+            ch.tremorMuted = 0;
+        }
         ch.volumeOffset = 0;
         ch.periodOffset = 0;
         ch.flags = UPDATE_PERIOD | UPDATE_VOLUME;
         if (hasNote) {
             const int32_t n = cell.note - 1 + smp.relativeNote;
             ch.noteWithRelative = static_cast<uint8_t>(n);
-            ch.notePeriod = notePeriod(s, n, smp.fineTune);
+            // The trackers' E5x tunes this row's note: (x - 8) x 16.
+            const bool rowFineTune = rules.rowFineTune && cell.effect == EFFECT_EXTENDED &&
+                                     cell.param >> 4 == EXTENDED_FINE_TUNE;
+            const int32_t fineTune = rowFineTune ? ((cell.param & 15) - 8) * 16 : smp.fineTune;
+            ch.notePeriod = notePeriod(s, n, fineTune);
             if (!tonePortamento) ch.period = ch.notePeriod;
             ch.flags |= UPDATE_TRIGGER;
         }
@@ -279,7 +292,8 @@ void nextPosition(Context& ctx) {
         if (ctx.stopAtEnd.load(std::memory_order_relaxed)) s.endAfterRow = 1;
         order = s.restart < s.songLength ? s.restart : 0;
     }
-    setNextJump(ctx, order, 0);
+    setNextJump(ctx, order, s.nextPatternRow);
+    s.nextPatternRow = 0;
 }
 
 }  // namespace
@@ -370,7 +384,10 @@ void runTick(Context& ctx) {
         }
         const NextJump next = NextJump::Unpack(ctx.nextJump.exchange(0));
         const int32_t order = next.order, row = next.row;
-        if (order >= 0) s.order = order < s.songLength ? order : 0;
+        if (order >= 0) {
+            s.order = order < s.songLength ? order : 0;
+            s.nextPatternRow = 0;  // a pattern loop's row stays with its pattern
+        }
         if (row >= 0) s.row = row;
         // A break, jump or loop to a row the pattern does not have starts it at row 0.
         if (s.row >= ctx.patterns[s.orders[s.order]].rows) s.row = 0;

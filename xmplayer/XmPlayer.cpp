@@ -92,6 +92,10 @@ int failPlay() {
 }  // namespace
 
 int xmPlay(const void* source, int32_t param, uint32_t flags) {
+    return xmPlayWithProfile(source, param, flags, XM_PROFILE_SHOW);
+}
+
+int xmPlayWithProfile(const void* source, int32_t param, uint32_t flags, XmProfile profile) {
     if (!stopPlayback()) return 0;
     if (source == nullptr) return 0;
 
@@ -103,7 +107,9 @@ int xmPlay(const void* source, int32_t param, uint32_t flags) {
     if (moduleSource == nullptr) return failPlay();
     // Without a device there is nothing to play on: give up before loading.
     if (!device.Open()) return failPlay();
-    if (!loadModule(player, *moduleSource)) return failPlay();
+    const xm::Profile rules =
+        profile == XM_PROFILE_TRACKER ? xm::Profile::Tracker : xm::Profile::Show;
+    if (!loadModule(player, *moduleSource, rules)) return failPlay();
     moduleSource.reset();
 
     for (int i = 0; i < TITLE_WORDS; ++i) {

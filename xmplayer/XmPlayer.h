@@ -12,11 +12,20 @@ enum : uint32_t {
     XM_START_PAUSED = 16,  // start with the output silent and the song held
 };
 
-// Stops any playback; then, if source is given, loads it and starts playing.
-// Without XM_MEMORY or XM_FILE, source names a data resource of the module
-// `param` (0 = the running executable). Nonzero on success; 0 on failure or
-// when source is null.
+// The rules a module plays by (README, "Two playback profiles").
+enum XmProfile : uint32_t {
+    XM_PROFILE_SHOW = 0,     // the show's own rules, for the music written for it
+    XM_PROFILE_TRACKER = 1,  // as the trackers people compose in play it
+};
+
+// Stops any playback; then, if source is given, loads it and starts playing
+// under the show's own rules. Without XM_MEMORY or XM_FILE, source names a data
+// resource of the module `param` (0 = the running executable). Nonzero on
+// success; 0 on failure or when source is null.
 int xmPlay(const void* source, int32_t param, uint32_t flags);
+// As xmPlay, with the module played under `profile`: XM_PROFILE_TRACKER for
+// music a person brings (a greeting's own module).
+int xmPlayWithProfile(const void* source, int32_t param, uint32_t flags, XmProfile profile);
 // Jumps to `order` (or 0 when beyond the song) at the next row.
 void xmSetOrder(uint32_t order);
 // Master volume in 2 dB steps: 25 (or more) is unity, 0 is near silence.

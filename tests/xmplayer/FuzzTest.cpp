@@ -2,6 +2,7 @@
 // and of writer fixtures must load into a playable module or fail cleanly.
 // For long runs, XM_FUZZ_ITERATIONS sets the variants per input, XM_FUZZ_SEED
 // the random seed and XM_FUZZ_FRAMES the frames rendered of each playable one.
+// Each variant loads under the show's rules or the trackers', at random.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -108,7 +109,9 @@ TEST(LoaderFuzz, VariantsLoadIntoAPlayableModuleOrFailCleanly) {
             std::vector<uint8_t> b = seed;
             for (int k = 1 + rng() % 3; k > 0; --k) mutate(b, rng);
             xm::OfflinePlayer p;
-            if (!fx::load(p, b, rng() % 2 ? uint32_t{XM_STOP_AT_END} : 0u)) {
+            const uint32_t flags = rng() % 2 ? uint32_t{XM_STOP_AT_END} : 0u;
+            const xm::Profile profile = rng() % 2 ? xm::Profile::Tracker : xm::Profile::Show;
+            if (!p.LoadMemory(b.data(), b.size(), flags, profile)) {
                 ++refused;
                 EXPECT_FALSE(p.Loaded());
                 EXPECT_FALSE(p.LoadError().empty()) << "a refusal names its reason";

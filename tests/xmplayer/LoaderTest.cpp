@@ -672,6 +672,8 @@ TEST(Truncated, CutInsideALaterInstrumentsHeadersKeepsTheWholeOnes) {
 // `instruments` instruments, followed by nothing.
 std::vector<uint8_t> songHeader(int channels, int patterns, int instruments) {
     std::vector<uint8_t> b(336, 0);
+    const char id[] = "Extended Module: ";
+    std::copy(id, id + 17, b.begin());
     fx::put32(b, 60, 276);
     fx::put16(b, 64, 1);
     fx::put16(b, 68, channels);

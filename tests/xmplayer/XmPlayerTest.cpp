@@ -292,6 +292,25 @@ TEST_F(XmPlayerTest, ModulesThatDoNotLoadLeaveThePlayerStopped) {
     }
 }
 
+// xmPlay plays by the show's rules, xmPlayWithProfile by the one it is given:
+// a header counting 264 channels plays as 8 under the show's rules and is
+// refused under the trackers'.
+TEST_F(XmPlayerTest, TheProfileIsChosenWhenTheModuleStarts) {
+    std::vector<uint8_t> bytes = toneModule("Wide", 1, 64, 6, 125);
+    bytes[68] = 8;  // 0x108 channels
+    bytes[69] = 1;
+    EXPECT_NE(xmPlay(bytes.data(), sizeOf(bytes), XM_MEMORY), 0);
+    EXPECT_STREQ(xmGetTitle(), "Wide");
+    EXPECT_NE(xmPlayWithProfile(bytes.data(), sizeOf(bytes), XM_MEMORY, XM_PROFILE_SHOW), 0);
+    EXPECT_EQ(xmPlayWithProfile(bytes.data(), sizeOf(bytes), XM_MEMORY, XM_PROFILE_TRACKER), 0);
+    expectFullyStopped();
+    bytes[69] = 0;  // 8 channels: the trackers' rules play it too
+    EXPECT_NE(xmPlayWithProfile(bytes.data(), sizeOf(bytes), XM_MEMORY, XM_PROFILE_TRACKER), 0);
+    EXPECT_STREQ(xmGetTitle(), "Wide");
+    xmPlay(nullptr, 0, 0);
+    expectFullyStopped();
+}
+
 TEST_F(XmPlayerTest, HundredStartsAndStopsLeaveNothingBehind) {
     const std::vector<uint8_t> bytes = toneModule("Cycles", 2, 64, 3, 140);
     for (int i = 0; i < 100; ++i) {

@@ -36,14 +36,17 @@ constexpr uint64_t XM_HEADER_SIZE_OFFSET = 60;
 constexpr int EXIT_USAGE = 2;
 
 const char* USAGE =
-    "usage: xmrender [--seconds N] IN.xm OUT.wav\n"
-    "       xmrender --info IN.xm\n"
+    "usage: xmrender [--rules tracker|show] [--seconds N] IN.xm OUT.wav\n"
+    "       xmrender [--rules tracker|show] --info IN.xm\n"
     "Renders IN.xm to OUT.wav (48 kHz, 16-bit stereo). Without --seconds the song\n"
     "plays once: until it ends or comes back to a row it has already played\n"
     "(at most one hour). --seconds N renders N seconds and follows the restart\n"
     "position; N is a plain decimal number up to 22369.6 (about 6.2 hours, the\n"
     "most a WAV file's 32-bit sizes can hold). --info prints the title, channels,\n"
-    "patterns, instruments, frequency table, speed, bpm and length of the module.\n"
+    "patterns, instruments, frequency table, speed, bpm, rules and length of the\n"
+    "module. --rules tracker (the default) plays the module as the trackers people\n"
+    "compose in play it; --rules show plays it by the show's own rules, as the\n"
+    "demo plays its music.\n"
     "OUT.wav is written under a temporary name beside it and renamed when done,\n"
     "so a failed or interrupted run (SIGINT, SIGTERM) leaves it as it was; a\n"
     "symbolic link is written through. OUT.wav may not be IN.xm itself.\n"
@@ -76,6 +79,10 @@ void catchInterruptions(bool on) {
 int fail(const std::string& message) {
     std::fprintf(stderr, "xmrender: %s\n", message.c_str());
     return 1;
+}
+
+const char* profileName(xm::Profile profile) {
+    return profile == xm::Profile::Tracker ? "tracker" : "show";
 }
 
 void put16(std::vector<uint8_t>& b, uint32_t v) {
@@ -135,7 +142,8 @@ std::string whyNotLoaded(const char* path, uint64_t size, const std::string& rea
     return name + " is an XM module this player cannot play: " + reason;
 }
 
-bool load(xm::OfflinePlayer& player, const char* path, uint32_t flags, std::string& error) {
+bool load(xm::OfflinePlayer& player, const char* path, uint32_t flags, xm::Profile profile,
+          std::string& error) {
     // Only a regular file, opened without waiting (a FIFO would stop us here).
     FileCheck check;
     const int descriptor = openRegularFile(path, UINT64_MAX, check);
@@ -144,17 +152,17 @@ bool load(xm::OfflinePlayer& player, const char* path, uint32_t flags, std::stri
         return false;
     }
     closeFileDescriptor(descriptor);
-    if (!player.LoadFile(path, flags)) {
+    if (!player.LoadFile(path, flags, profile)) {
         error = whyNotLoaded(path, check.size, player.LoadError());
         return false;
     }
     return true;
 }
 
-int info(const char* path) {
+int info(const char* path, xm::Profile profile) {
     xm::OfflinePlayer player;
     std::string error;
-    if (!load(player, path, XM_STOP_AT_END, error)) return fail(error);
+    if (!load(player, path, XM_STOP_AT_END, profile, error)) return fail(error);
     player.SetStopAtLoop(true);
     const xm::SongState& s = player.State().song;
     std::printf("title: %s\n", player.State().title);
@@ -164,6 +172,7 @@ int info(const char* path) {
     std::printf("frequency table: %s\n", (s.flags & 1) ? "linear" : "amiga");
     std::printf("speed: %d\n", s.defaultTempo);
     std::printf("bpm: %d\n", s.defaultBpm);
+    std::printf("rules: %s\n", profileName(profile));
     const uint64_t frames = player.MeasureLength(MAX_SONG_FRAMES);
     if (frames >= MAX_SONG_FRAMES) {
         std::printf("length: %.3f s or more (measured up to this one-hour cap; the song goes on)\n",
@@ -181,7 +190,7 @@ int info(const char* path) {
 // Renders `total` frames (or the song once) into `out`. A temporary file is
 // rewritten with the real length at the end; an output written in place gets
 // its length first and exactly that many frames, padded with silence.
-int render(const char* in, const char* out, double seconds) {
+int render(const char* in, const char* out, double seconds, xm::Profile profile) {
     if (writers::isSameFile(in, out)) {
         return fail(std::string(out) + " is the same file as the input " + in +
                     "; nothing written");
@@ -189,7 +198,7 @@ int render(const char* in, const char* out, double seconds) {
     xm::OfflinePlayer player;
     std::string error;
     const bool once = seconds < 0;
-    if (!load(player, in, once ? uint32_t{XM_STOP_AT_END} : 0u, error)) return fail(error);
+    if (!load(player, in, once ? uint32_t{XM_STOP_AT_END} : 0u, profile, error)) return fail(error);
     player.SetStopAtLoop(once);
     uint64_t total = once ? MAX_SONG_FRAMES : static_cast<uint64_t>(seconds * RATE + 0.5);
 
@@ -282,6 +291,8 @@ int main(int argc, char** argv) {
     }
     bool showInfo = false;
     double seconds = -1;
+    // Anyone's music, as the trackers play it, unless the show's rules are asked for.
+    xm::Profile profile = xm::Profile::Tracker;
     std::vector<std::string> files;
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -293,6 +304,16 @@ int main(int argc, char** argv) {
             optionsEnded = true;
         } else if (arg == "--info") {
             showInfo = true;
+        } else if (arg == "--rules") {
+            if (i + 1 == args.size()) return usageError("--rules needs 'tracker' or 'show'");
+            const std::string& value = args[++i];
+            if (value == "tracker") {
+                profile = xm::Profile::Tracker;
+            } else if (value == "show") {
+                profile = xm::Profile::Show;
+            } else {
+                return usageError("--rules takes 'tracker' or 'show', not '" + value + "'");
+            }
         } else if (arg == "--seconds") {
             if (i + 1 == args.size()) return usageError("--seconds needs a number of seconds");
             const std::string& value = args[++i];
@@ -313,8 +334,8 @@ int main(int argc, char** argv) {
     }
     if (showInfo) {
         if (seconds >= 0 || files.size() != 1) return usageError("--info takes one module");
-        return info(files[0].c_str());
+        return info(files[0].c_str(), profile);
     }
     if (files.size() != 2) return usageError("");
-    return render(files[0].c_str(), files[1].c_str(), seconds);
+    return render(files[0].c_str(), files[1].c_str(), seconds, profile);
 }

@@ -45,15 +45,16 @@ protected:
     }
 
     // 2 channels, 16 rows at speed 6 and 125 BPM: 1.92 s; `jumpBack` ends the
-    // last row with a jump to order 0 (the song's loop point).
-    std::string module(bool jumpBack = false) {
+    // last row with a jump to order 0 (the song's loop point); the first note
+    // plays `arpeggio` (0: none).
+    std::string module(bool jumpBack = false, uint8_t arpeggio = 0) {
         xmw::Module m;
         m.title = "Render me";
         m.channels = 2;
         m.order = {0};
         m.patterns.resize(1);
         m.patterns[0].rows = 16;
-        m.patterns[0].cell(0, 0, 2) = {49, 1, 0, 0, 0};
+        m.patterns[0].cell(0, 0, 2) = {49, 1, 0, 0, arpeggio};
         if (jumpBack) m.patterns[0].cell(15, 1, 2) = {0, 0, 0, 0xB, 0};
         xmw::Instrument in;
         xmw::Sample s;
@@ -79,8 +80,9 @@ uint32_t le32(const std::string& b, size_t at) {
 TEST_F(XmRender, HelpPrintsTheUsage) {
     const Result r = run("--help");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("usage: xmrender [--seconds N] IN.xm OUT.wav"), std::string::npos);
-    EXPECT_NE(r.out.find("xmrender --info IN.xm"), std::string::npos);
+    EXPECT_NE(r.out.find("usage: xmrender [--rules tracker|show] [--seconds N] IN.xm OUT.wav"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("xmrender [--rules tracker|show] --info IN.xm"), std::string::npos);
 }
 
 TEST_F(XmRender, InfoPrintsOneKeyValueLineEach) {
@@ -88,7 +90,7 @@ TEST_F(XmRender, InfoPrintsOneKeyValueLineEach) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               "title: Render me\nchannels: 2\npatterns: 1\ninstruments: 1\n"
-              "frequency table: linear\nspeed: 6\nbpm: 125\nlength: 1.920 s\n");
+              "frequency table: linear\nspeed: 6\nbpm: 125\nrules: tracker\nlength: 1.920 s\n");
     EXPECT_EQ(r.err, "");
 }
 
@@ -100,8 +102,44 @@ TEST_F(XmRender, InfoOfAModuleCutInItsSampleDataSaysWhatIsMissing) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "title: Render me\nchannels: 2\npatterns: 1\ninstruments: 1\n"
-              "frequency table: linear\nspeed: 6\nbpm: 125\nlength: 1.920 s\n"
+              "frequency table: linear\nspeed: 6\nbpm: 125\nrules: tracker\nlength: 1.920 s\n"
               "truncated: 150 bytes missing\n");
+}
+
+// Anyone's music plays as the trackers play it unless --rules show asks for
+// the show's own rules: an arpeggio sounds otherwise, a header that counts
+// 264 channels is refused with its reason, and --info says which rules apply.
+TEST_F(XmRender, RulesAreTheTrackersUnlessTheShowsAreAskedFor) {
+    const std::string arp = module(false, 0x47);
+    std::string bytes = slurp(arp);
+    std::string wav[3];
+    const char* rules[3] = {"", "--rules tracker ", "--rules show "};
+    for (int k = 0; k < 3; ++k) {
+        const fs::path out = dir / ("out" + std::to_string(k) + ".wav");
+        ASSERT_EQ(run(std::string(rules[k]) + arp + " " + out.string()).status, 0) << rules[k];
+        wav[k] = slurp(out);
+    }
+    EXPECT_EQ(wav[0], wav[1]);
+    EXPECT_NE(wav[1], wav[2]);
+    EXPECT_EQ(wav[1].size(), wav[2].size());
+    EXPECT_NE(run("--info " + arp).out.find("\nrules: tracker\n"), std::string::npos);
+    EXPECT_NE(run("--rules show --info " + arp).out.find("\nrules: show\n"), std::string::npos);
+
+    bytes[68] = 8;  // 0x108 channels: the show's rules read 8
+    bytes[69] = 1;
+    std::ofstream(dir / "wide.xm", std::ios::binary) << bytes;
+    const std::string wide = (dir / "wide.xm").string();
+    const Result refused = run("--info " + wide);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "xmrender: " + wide +
+                               " is an XM module this player cannot play: the song header says "
+                               "the module has 264 channels; the player plays 1 to 64\n");
+    EXPECT_NE(run("--rules show --info " + wide).out.find("\nchannels: 8\n"), std::string::npos);
+
+    const Result bad = run("--rules fasttracker " + arp);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--rules takes 'tracker' or 'show', not 'fasttracker'"),
+              std::string::npos);
 }
 
 TEST_F(XmRender, RendersTheSongOnceToItsEndOrLoopPoint) {
