@@ -274,10 +274,11 @@ std::vector<uint8_t> ownMusic;
 // The show's music player: its own module, or the one the person chose.
 int playShowMusic(const void* source, int32_t param, uint32_t flags) {
     if (source != nullptr && !ownMusic.empty()) {
-        // Brought music plays through the same replayer and loops as the
-        // show's own does (no XM_STOP_AT_END).
-        return xmPlay(ownMusic.data(), static_cast<int32_t>(ownMusic.size()),
-                      (flags & ~static_cast<uint32_t>(XM_FILE)) | XM_MEMORY);
+        // Brought music plays as the trackers people compose in play it,
+        // and loops as the show's own does (no XM_STOP_AT_END).
+        return xmPlayWithProfile(ownMusic.data(), static_cast<int32_t>(ownMusic.size()),
+                                 (flags & ~static_cast<uint32_t>(XM_FILE)) | XM_MEMORY,
+                                 XM_PROFILE_TRACKER);
     }
     return xmPlay(source, param, flags);
 }
@@ -291,7 +292,7 @@ std::string musicProblem(const uint8_t* bytes, int size) {
                " bytes (" + std::to_string(WEB_MUSIC_MAX_BYTES >> 20) + " MB)";
     }
     xm::OfflinePlayer player;
-    if (player.LoadMemory(bytes, static_cast<size_t>(size))) return "";
+    if (player.LoadMemory(bytes, static_cast<size_t>(size), 0, xm::Profile::Tracker)) return "";
     return player.LoadError().empty() ? "it is not an XM module the replayer can play"
                                       : player.LoadError();
 }
