@@ -777,6 +777,9 @@ input.addEventListener('scroll', () => {
   gutter.scrollTop = 0;
   drawMargins();
 });
+// The text's box grows and shrinks with the problem list and the lines
+// around it: the margin follows.
+if (window.ResizeObserver) new ResizeObserver(() => { if (editing()) drawMargins(); }).observe(input);
 for (const type of ['keyup', 'click', 'select', 'focus']) {
   input.addEventListener(type, () => { if (!through && caretPage() !== shownPage) preview(); });
 }
