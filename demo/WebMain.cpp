@@ -237,7 +237,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int divizevDeviceRestored() {
 
 // What the page needs to know of the show, as JSON, for the page's script to
 // take from here rather than write again: the music's cue, the canvas' pixel
-// budget, the greeting's and music's size limits in bytes, the height of a greeting line
+// budget, the greeting's and music's size limits in bytes (and the greeting's
+// in lines), the height of a greeting line
 // as a share of the picture's, how far the show clock may run past the
 // music's last reported position, and how long a start waits for the sound
 // output before the show runs without it.
@@ -250,6 +251,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* divizevPageFacts() {
         ",\"greetingLineShare\":" + std::to_string(ROW_HEIGHT / OVERLAY_HEIGHT) +
         ",\"pixelBudget\":" + std::to_string(WEB_PIXEL_BUDGET) +
         ",\"greetingMaxBytes\":" + std::to_string(GREETING_MAX_BYTES) +
+        ",\"greetingMaxLines\":" + std::to_string(GREETING_MAX_TEXT_LINES) +
         ",\"musicMaxBytes\":" + std::to_string(WEB_MUSIC_MAX_BYTES) +
         ",\"clockLeadMs\":" + std::to_string(MUSIC_CLOCK_LEAD_MS) +
         ",\"soundWaitMs\":" + std::to_string(MUSIC_CLOCK_START_GRACE_MS) + "}";

@@ -325,6 +325,20 @@ bool readGreeting(std::string_view text, Greeting& greeting, std::vector<Greetin
                        " bytes long; a greeting is at most " + std::to_string(GREETING_MAX_BYTES));
         return false;
     }
+    // Lines end in LF, CRLF or a lone CR.
+    size_t lines = 1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+            ++lines;
+        }
+    }
+    if (lines > GREETING_MAX_TEXT_LINES) {
+        reader.Add(0, 0,
+                   "the text has " + std::to_string(lines) + " lines; a greeting has at most " +
+                       std::to_string(GREETING_MAX_TEXT_LINES) +
+                       " (comments and blank lines count)");
+        return false;
+    }
     // Editors on Windows save text as UTF-16 or start UTF-8 with a
     // byte-order mark: UTF-16 (with its mark, or two ASCII characters with
     // every other byte zero) is refused; the mark of UTF-8 is skipped. One

@@ -25,6 +25,10 @@ constexpr int GREETING_MAX_LINES = 9;
 // The largest greeting text taken: a full greeting with generous comments
 // is a few kilobytes.
 constexpr size_t GREETING_MAX_BYTES = 64 * 1024;
+// The most lines a greeting text has (comments and blank lines count): a
+// full greeting with comments is about a hundred; an editor holds this many
+// lines at a keystroke's cost.
+constexpr size_t GREETING_MAX_TEXT_LINES = 1000;
 // Problems listed at most; the last entry then says how many were left out.
 constexpr size_t GREETING_MAX_PROBLEMS = 100;
 // The name the native program and the capture look for beside divizev.ini.

@@ -321,6 +321,16 @@ TEST(GreetingOutline, NamesPageAndCommentLines) {
 TEST(GreetingTextLimits, HugeTextsAndFloodsOfProblemsStayBounded) {
     Greeting greeting;
     std::vector<GreetingProblem> problems;
+    // Lines are limited as bytes are: a thousand lines read, one more is named.
+    const std::string thousand = "[header]\nx\n[page a]\ny" + std::string(996, '\n');
+    EXPECT_TRUE(readGreeting(thousand, greeting, problems)) << greetingProblemsJson(problems);
+    for (const std::string& more : {thousand + "\n", thousand + "\r", thousand + "\r\n"}) {
+        EXPECT_FALSE(readGreeting(more, greeting, problems));
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_NE(problems[0].message.find("has 1001 lines; a greeting has at most 1000"),
+                  std::string::npos)
+            << problems[0].message;
+    }
     EXPECT_FALSE(readGreeting(std::string(3 << 20, 'a'), greeting, problems));
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].message.find("at most 65536"), std::string::npos);

@@ -2,7 +2,8 @@
 """The greeting editor of divizev.html in headless Chromium, as a person uses
 it: a change of the address while they type keeps their text; what a link
 holds is checked as the native check does (a NUL named), and a link of a
-hundred thousand lines leaves the editor usable; the preview and the caret
+hundred thousand lines leaves the editor usable (it holds the 1000 lines a
+greeting can have, and says so); the preview and the caret
 follow the show's own reader ([Page] in any case, columns past an emoji);
 the page's title and start screen name the greeting's picture words;
 comments are shown as comments; a packed link (served page) gives the same
@@ -93,10 +94,20 @@ class Editor(unittest.TestCase):
             "return [...document.querySelectorAll('#greeting-problems li')]"
             ".map((li) => li.textContent)")
 
+    def preview_png(self, driver):
+        """The preview alone (the canvas where the editor shows it), as PNG
+        bytes: no blinking caret beside it."""
+        box = driver.execute_script(
+            "const r = document.getElementById('divizev').getBoundingClientRect();"
+            "return [r.x, r.y, r.width, r.height]")
+        shot = driver.execute_cdp_cmd('Page.captureScreenshot', {'format': 'png', 'clip': {
+            'x': box[0], 'y': box[1], 'width': box[2], 'height': box[3], 'scale': 1}})
+        return base64.b64decode(shot['data'])
+
     def still(self, driver, page):
-        """The viewport with the show's still of `page` in the preview."""
+        """The preview with the show's still of `page`."""
         driver.execute_script('Module._divizevGreetingPreview(arguments[0])', page)
-        return browser.screenshot_png(driver)
+        return self.preview_png(driver)
 
     def assertNoConsoleErrors(self, driver):
         self.assertEqual(browser.console_errors(driver), [], 'console errors')
@@ -148,19 +159,29 @@ class Editor(unittest.TestCase):
             self.assertTrue(driver.execute_script(
                 "return document.body.hasAttribute('data-greeting-bad')"))
 
-            # 99,999 line breaks: over the show's limit, said so; the editor
-            # opens, every keystroke is checked, and the page keeps drawing.
+            # 99,999 line breaks: over the show's limits (64 KB, 1000 lines),
+            # said so; the editor holds the first 1000 lines and says that,
+            # every keystroke is checked, and the page keeps drawing.
             lines = 100_000
             driver.get(browser.file_url(PAGE, 'huge') + '#greeting=' + '%0A' * (lines - 1))
             browser.wait_for_state(driver, 'ready', timeout=60)
+            self.assertIn('has a problem', self.text_of(driver, 'greeting-note'))
             area = self.open_editor(driver)
-            problems = self.problems(driver)
-            self.assertEqual(len(problems), 1, problems)
-            self.assertIn(f'{lines - 1} bytes long; a greeting is at most 65536', problems[0])
+            self.assertIn(f'This text has {lines} lines, more than a greeting can have (1000): '
+                          'the editor holds its first 1000.',
+                          self.text_of(driver, 'greeting-said'))
+            self.assertEqual(area.get_attribute('value'), '\n' * 999)
+            self.assertIn('there is no [header]', ' '.join(self.problems(driver)))
+            checked = driver.execute_script(
+                "return document.getElementById('greeting-editor').dataset.checked")
             area.send_keys('x')
-            self.wait_for(driver, "return /100000 bytes long/.test(document.querySelector("
-                          "'#greeting-problems li').textContent)", 'a keystroke was not checked',
-                          60.0)
+            self.wait_for(driver, "return document.getElementById('greeting-editor')"
+                          ".dataset.checked !== arguments[0]", 'a keystroke was not checked',
+                          60.0, checked)
+            # Pasting past the limit is cut again, and said.
+            self.type_text(driver, area, 'x\n' * 1500)
+            self.assertEqual(area.get_attribute('value').count('\n'), 999)
+            self.assertIn('This text has 1501 lines', self.text_of(driver, 'greeting-said'))
             frames = driver.execute_async_script(
                 'const done = arguments[0]; let frames = 0;'
                 'const count = () => { frames += 1; if (frames < 5) requestAnimationFrame(count);'
@@ -187,7 +208,7 @@ class Editor(unittest.TestCase):
                                   'arguments[0].setSelectionRange(arguments[1], arguments[1]);'
                                   "arguments[0].dispatchEvent(new Event('click'));", area, at)
             time.sleep(0.3)
-            shown = browser.screenshot_png(driver)
+            shown = self.preview_png(driver)
             self.assertEqual(shown, self.still(driver, 1), '[Page ann] is not previewed as page 2')
             self.assertNotEqual(shown, self.still(driver, 0))
             # The page's title and its start screen name the greeting's

@@ -140,6 +140,10 @@ print(json.dumps(out))
   for (const [where, line, column, offset] of offsets) {
     assert.strictEqual(g.offsetOf(where, line, column), offset, `line ${line}, column ${column}`);
   }
+  // A text cut to the lines a greeting can have, line ends as a textarea has them.
+  assert.deepStrictEqual(g.firstLines('a\nb\r\nc\rd', 2), {text: 'a\nb', lines: 4});
+  assert.deepStrictEqual(g.firstLines('a\nb\n', 3), {text: 'a\nb\n', lines: 3});
+  assert.deepStrictEqual(g.firstLines('\n'.repeat(99999), 1000).text, '\n'.repeat(999));
   // The gutter draws the lines in view only.
   assert.deepStrictEqual(g.linesInView(0, 100, 20, 100000), {first: 1, count: 6, shift: 0});
   assert.deepStrictEqual(g.linesInView(1990, 100, 20, 100000), {first: 100, count: 6, shift: 10});

@@ -299,10 +299,13 @@ class Greeting(unittest.TestCase):
                             'the stills do not tell greetings apart')
 
     def test_links_with_markup_script_or_megabytes_run_nothing_and_leave_the_page_working(self):
+        # (A header row holds 14 characters beside the picture's words: the
+        # longer markup is in the page.)
         markup = '\n'.join([
             '[header]',
-            '<img src=x onerror=window.divizevRan=1>',
+            '<b>hi</b>',
             '[page <b onmouseover=window.divizevRan=1>]',
+            '<img src=x onerror=window.divizevRan=1>',
             '</script><script>window.divizevRan=1</script>',
             '</textarea><img src=x onerror=window.divizevRan=1>',
             '<!--<script>window.divizevRan=1</script>',

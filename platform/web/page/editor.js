@@ -8,7 +8,7 @@
 // markup).
 import {pageSource} from './source.js';
 import {whenProgram} from './page.js';
-import {MAX_TEXT, blockText, lineAt, linesInView, musicNote, offsetOf, packedLinkTo,
+import {MAX_TEXT, blockText, firstLines, lineAt, linesInView, musicNote, offsetOf, packedLinkTo,
         pageOfLine, placeOf, previewTransform, problemsSummary, readLinkGreeting, sizeText,
         tooLong} from './greeting.js';
 
@@ -455,10 +455,15 @@ let pending = false;
 const update = () => {
   pending = false;
   if (!editing()) return;
-  const text = input.value;
-  read = show.read(text);
+  let text = input.value;
   lineCount = 1;
   for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) lineCount++;
+  if (lineCount > facts.greetingMaxLines) {
+    text = holdable(text);
+    input.value = text;
+    lineCount = facts.greetingMaxLines;
+  }
+  read = show.read(text);
   if (read.problems.length === 0 && text !== current) {
     if (show.use(text)) {
       current = text;
@@ -540,10 +545,23 @@ const unplacePreview = () => {
   if (canvas) canvas.style.transform = '';
 };
 
+// The text cut to the lines a greeting can have (the show's limit), said
+// when it is cut: a textarea of a hundred thousand lines takes the browser
+// a second a keystroke.
+const holdable = (text) => {
+  const max = facts.greetingMaxLines;
+  const cut = firstLines(text, max);
+  if (cut.lines > max) {
+    saidBad(`This text has ${cut.lines} lines, more than a greeting can have (${max}): ` +
+            `the editor holds its first ${max}.`);
+  }
+  return cut.text;
+};
+
 const open = () => {
   if (!show.ready() || current === null || editing()) return;
-  if (input.value === '') input.value = current;
   said.textContent = '';
+  if (input.value === '') input.value = holdable(current);
   showMusic();
   editor.hidden = false;
   if (offered !== null) {
@@ -759,6 +777,9 @@ input.addEventListener('scroll', () => {
   gutter.scrollTop = 0;
   drawMargins();
 });
+// The text's box grows and shrinks with the problem list and the lines
+// around it: the margin follows.
+if (window.ResizeObserver) new ResizeObserver(() => { if (editing()) drawMargins(); }).observe(input);
 for (const type of ['keyup', 'click', 'select', 'focus']) {
   input.addEventListener(type, () => { if (!through && caretPage() !== shownPage) preview(); });
 }

@@ -70,6 +70,19 @@ export const pageOfLine = (pageLines, line) => {
   return Math.max(0, page - 1);
 };
 
+// `text` as a textarea holds it (line ends as LF), cut to its first `max`
+// lines: {text, lines} with the number of lines it had.
+export const firstLines = (text, max) => {
+  const plain = text.replace(/\r\n?/g, '\n');
+  let lines = 1;
+  let cut = plain.length;
+  for (let i = plain.indexOf('\n'); i >= 0; i = plain.indexOf('\n', i + 1)) {
+    if (lines === max) cut = Math.min(cut, i);
+    lines++;
+  }
+  return {text: plain.slice(0, cut), lines};
+};
+
 // The offset in `text` of line `line`, column `column` (both from 1; 0 is
 // the start of the line), within the text. Columns count characters as the
 // reader does (code points: an emoji is one, not two UTF-16 units).
