@@ -31,9 +31,9 @@ async function main() {
   ];
   const packed = JSON.parse(execFileSync('python3', ['-c', `
 import importlib.util, json, re, sys
-spec = importlib.util.spec_from_file_location('pack', sys.argv[1])
-pack = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(pack)
+found = importlib.util.spec_from_file_location('pack', sys.argv[1])
+pack = importlib.util.module_from_spec(found)
+found.loader.exec_module(pack)
 out = []
 for text in json.load(sys.stdin):
     block = pack.greeting_block(text)
