@@ -15,9 +15,7 @@ usage: context_test.py PAGE [TEST...]
   TEST  test names (LostContext.test_...); all without
 Exit status 77 (skipped) when PAGE does not exist."""
 import os
-import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -25,6 +23,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
+from web_test import psnr  # noqa: E402
 
 PAGE = None
 FPS = 30
@@ -37,17 +36,6 @@ MOMENTS = {
     'flyby': {'lose': 10000, 'back': 11000, 'compare': 12000},
     'greeting': {'lose': 31000, 'back': 32000, 'compare': 33000},
 }
-
-
-def psnr(first, second):
-    """PSNR in dB of two pictures of the same size (ffmpeg's psnr filter)."""
-    result = subprocess.run(['ffmpeg', '-hide_banner', '-nostdin', '-i', first, '-i', second,
-                             '-lavfi', '[0:v]format=rgb24[a];[1:v]format=rgb24[b];[a][b]psnr',
-                             '-f', 'null', '-'], capture_output=True, text=True)
-    found = re.search(r'average:(\S+)', result.stderr)
-    if result.returncode != 0 or found is None:
-        raise AssertionError(f'ffmpeg could not compare {first} and {second}:\n{result.stderr}')
-    return float('inf') if found.group(1) == 'inf' else float(found.group(1))
 
 
 def hold_at(driver, ms):
