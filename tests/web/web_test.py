@@ -125,8 +125,10 @@ class WebPage(unittest.TestCase):
     def test_music_is_the_offline_render_sample_for_sample(self):
         frames_wanted = 48000 * 4
         reference = os.path.join(self.work, 'music.wav')
-        subprocess.run([XMRENDER, '--seconds', '5', os.path.join(os.path.dirname(DIVIZEV), MUSIC),
-                        reference], check=True, stdout=subprocess.DEVNULL)
+        # The show plays its own module by the show's own rules.
+        subprocess.run([XMRENDER, '--rules', 'show', '--seconds', '5',
+                        os.path.join(os.path.dirname(DIVIZEV), MUSIC), reference],
+                       check=True, stdout=subprocess.DEVNULL)
         with wave.open(reference, 'rb') as wav:
             self.assertEqual((wav.getframerate(), wav.getnchannels(), wav.getsampwidth()),
                              (48000, 2, 2))

@@ -96,7 +96,9 @@ if [ "$compare" -lt 192000 ]; then
   problem "less than a second of music reached waveOut"
 else
   seconds=$(( compare / 192000 + 1 ))
-  "$host/xmrender" --seconds "$seconds" "$build/data/sound/vazurud_revozoda.xm" "$out/offline.wav" >/dev/null ||
+  # The show plays its own module by the show's own rules.
+  "$host/xmrender" --rules show --seconds "$seconds" "$build/data/sound/vazurud_revozoda.xm" \
+    "$out/offline.wav" >/dev/null ||
     problem "xmrender could not render the reference"
   "$host/tests/windows/wavecompare" "$audio" "$out/offline.wav" "$compare" ||
     problem "waveOut did not play the offline render sample for sample"
