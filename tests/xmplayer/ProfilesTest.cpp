@@ -60,6 +60,21 @@ void set(xmw::Module& m, int row, xmw::Cell cell) {
     fx::cell(m, row) = cell;
 }
 
+// Two 4-row patterns at speed 1, the first looping from row 1 (E60) to row
+// `loopEnd` (E61): where each profile carries the loop's row.
+void loopOverTwoPatterns(xmw::Module& m, int loopEnd) {
+    m.speed = 1;
+    m.patterns[0].rows = 4;
+    m.patterns[0].cells.resize(4);
+    m.patterns.push_back(m.patterns[0]);
+    m.order = {0, 1};
+    set(m, 1, {0, 0, 0, 0xE, 0x60});
+    set(m, loopEnd, {0, 0, 0, 0xE, 0x61});
+}
+
+// The song position as one number: order << 16 | row.
+const auto orderAndRow = [](auto& c) -> int64_t { return c.song.order << 16 | c.song.row; };
+
 INSTANTIATE_TEST_SUITE_P(
     Profiles, PartingRule,
     ::testing::Values(
@@ -134,46 +149,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Rows 1..3 looped once more, ending on the pattern's last row (speed
         // 1, 4-row patterns): the next pattern starts at row 0 under the
         // show's rules, at the loop's row 1 under the trackers'.
-        ProfileCase{"patternLoopEndingOnTheLastRow",
-                    [](auto& m) {
-                        m.speed = 1;
-                        m.patterns[0].rows = 4;
-                        m.patterns[0].cells.resize(4);
-                        m.patterns.push_back(m.patterns[0]);
-                        m.order = {0, 1};
-                        set(m, 1, {0, 0, 0, 0xE, 0x60});
-                        set(m, 3, {0, 0, 0, 0xE, 0x61});
-                    },
-                    8, [](auto& c) -> int64_t { return c.song.order << 16 | c.song.row; },
-                    1 << 16 | 0, 1 << 16 | 1},
+        ProfileCase{"patternLoopEndingOnTheLastRow", [](auto& m) { loopOverTwoPatterns(m, 3); }, 8,
+                    orderAndRow, 1 << 16 | 0, 1 << 16 | 1},
         // The same loop ending on row 2 of 4: after row 3, the same.
-        ProfileCase{"patternLoopEndingInThePattern",
-                    [](auto& m) {
-                        m.speed = 1;
-                        m.patterns[0].rows = 4;
-                        m.patterns[0].cells.resize(4);
-                        m.patterns.push_back(m.patterns[0]);
-                        m.order = {0, 1};
-                        set(m, 1, {0, 0, 0, 0xE, 0x60});
-                        set(m, 2, {0, 0, 0, 0xE, 0x61});
-                    },
-                    7, [](auto& c) -> int64_t { return c.song.order << 16 | c.song.row; },
-                    1 << 16 | 0, 1 << 16 | 1},
+        ProfileCase{"patternLoopEndingInThePattern", [](auto& m) { loopOverTwoPatterns(m, 2); }, 7,
+                    orderAndRow, 1 << 16 | 0, 1 << 16 | 1},
         // The loop's row stays with its pattern: the empty pattern 1, ended
         // by itself, hands on row 0 (the trackers have played rows 1..3 of it
         // by then, the show rows 0..3).
-        ProfileCase{"patternLoopRowStaysWithItsPattern",
-                    [](auto& m) {
-                        m.speed = 1;
-                        m.patterns[0].rows = 4;
-                        m.patterns[0].cells.resize(4);
-                        m.patterns.push_back(m.patterns[0]);
-                        m.order = {0, 1};
-                        set(m, 1, {0, 0, 0, 0xE, 0x60});
-                        set(m, 2, {0, 0, 0, 0xE, 0x61});
-                    },
-                    10, [](auto& c) -> int64_t { return c.song.order << 16 | c.song.row; },
-                    1 << 16 | 3, 0},
+        ProfileCase{"patternLoopRowStaysWithItsPattern", [](auto& m) { loopOverTwoPatterns(m, 2); },
+                    10, orderAndRow, 1 << 16 | 3, 0},
         // E5F with a note: the show plays it untuned (the fine-tune is for
         // later notes); the trackers tune it by (15 - 8) x 16.
         ProfileCase{"fineTuneOnItsRow",
