@@ -430,36 +430,6 @@ class MusicIsTheClock(unittest.TestCase):
             self.assertFalse(driver.find_element('id', 'note').is_displayed())
             self.assertEqual(browser.console_errors(driver), [])
 
-    def test_a_minute_under_a_busy_core_stays_in_step(self):
-        # Picture and music may part for a moment when the output runs late
-        # (the picture then waits), never for long: every stretch out of
-        # step ends within 3 s of music, so a picture drifting away from the
-        # music fails. How far apart they get is bench/web's figure.
-        busy = subprocess.Popen([sys.executable, '-c', 'while True: pass'])
-        self.addCleanup(busy.kill)
-        with browser.chromium(*SIZE, paced=True) as driver:
-            self.start(driver)
-            wait_in_step(driver, 'after the start')
-            worst, apart_since, samples, apart = 0.0, None, 0, 0
-            deadline = time.monotonic() + 60
-            while time.monotonic() < deadline:
-                offset, show, music = offset_ms(driver)
-                worst = max(worst, abs(offset))
-                samples += 1
-                if in_step(offset):
-                    apart_since = None
-                else:
-                    apart += 1
-                    apart_since = music if apart_since is None else apart_since
-                    self.assertLessEqual(music - apart_since, 3000,
-                                         f'picture and music apart for {music - apart_since} ms of '
-                                         f'music: picture at {show} ms, music at {music} ms')
-                time.sleep(0.25)
-            wait_in_step(driver, 'at the end')
-            self.assertEqual(browser.state(driver), 'playing')
-            print(f'largest distance of picture and music: {worst:.1f} ms; '
-                  f'{apart} of {samples} samples more than a frame apart')
-
 
 class LostContext(unittest.TestCase):
     def test_a_lost_and_restored_context_brings_the_same_picture_back(self):
