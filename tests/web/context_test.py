@@ -3,16 +3,18 @@
 show goes on (a GPU reset does not pause the music): the page loses the
 context (WEBGL_lose_context) in the fly-by and on a greeting page, the show
 runs on without a picture for a while, the context comes back, and a moment
-later the picture is the one a page that never lost its context draws at
-that moment.
+later the picture is the show's at that moment: the native program's frame
+of it, which a page that never lost its context matches (web_test.py holds
+an unbroken page against the same frames).
 
-Both pages step the show clock by whole frames (?fixed) and hold the picture
-at the compared moments (?stop, then divizevResume), so the moments are the
-same frame on any machine at any load; nothing here is timed.
+The page steps the show clock by whole frames (?fixed) and holds the
+picture at the compared moments (?stop, then divizevResume), so the moments
+are the same frame on any machine at any load; nothing here is timed.
 
-usage: context_test.py PAGE [TEST...]
-  PAGE  build/web/divizev.html
-  TEST  test names (LostContext.test_...); all without
+usage: context_test.py PAGE NATIVE [TEST...]
+  PAGE    build/web/divizev.html
+  NATIVE  the native frames native_frames.py captured
+  TEST    test names (LostContext.test_...); all without
 Exit status 77 (skipped) when PAGE does not exist."""
 import os
 import shutil
@@ -25,13 +27,14 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
 from web_test import psnr  # noqa: E402
 
-PAGE = None
+PAGE = NATIVE = None
 FPS = 30
 SIZE = (320, 240)
 MIN_PSNR_DB = 30.0
 # Show times (ms, whole frames at 30 fps): the context goes at `lose`, the
 # show runs on without it until `back`, where the browser gives it back; the
-# pictures are compared at `compare`, a little later.
+# picture is compared at `compare`, a little later, a moment the native
+# frames hold (native_frames.py).
 MOMENTS = {
     'flyby': {'lose': 10000, 'back': 11000, 'compare': 12000},
     'greeting': {'lose': 31000, 'back': 32000, 'compare': 33000},
@@ -80,21 +83,7 @@ class LostContext(unittest.TestCase):
         driver.find_element('id', 'overlay').click()
         browser.wait_for_state(driver, 'stopped', timeout=300)
 
-    def unbroken_pictures(self):
-        """The compared moments drawn by a page that keeps its context."""
-        pictures = {}
-        with browser.chromium(*SIZE) as driver:
-            moments = sorted(MOMENTS.items(), key=lambda item: item[1]['compare'])
-            self.open_held(driver, moments[0][1]['compare'])
-            for i, (name, times) in enumerate(moments):
-                if i > 0:
-                    hold_at(driver, times['compare'])
-                pictures[name] = self.shot(driver, 'unbroken-' + name)
-            self.assertEqual(browser.console_errors(driver), [])
-        return pictures
-
     def test_a_context_lost_while_the_show_runs_comes_back_with_the_show_s_picture(self):
-        unbroken = self.unbroken_pictures()
         with browser.chromium(*SIZE) as driver:
             moments = sorted(MOMENTS.items(), key=lambda item: item[1]['lose'])
             self.open_held(driver, moments[0][1]['lose'])
@@ -115,14 +104,16 @@ class LostContext(unittest.TestCase):
                     wait_for_context_back(driver)
                     browser.wait_for_state(driver, 'stopped', timeout=300)
                     after = self.shot(driver, 'after-' + name)
-                    value = psnr(unbroken[name], after)
-                    print(f'{name}: {value:.1f} dB against the unbroken page')
+                    native = browser.native_frame(NATIVE, 'show', times['compare'])
+                    value = psnr(native, after)
+                    print(f'{name}: {value:.1f} dB against the native frame')
                     self.assertGreaterEqual(value, MIN_PSNR_DB,
-                                            f'{name}: not the picture of the unbroken page')
+                                            f'{name}: not the show\'s picture at '
+                                            f'{times["compare"]} ms')
             self.assertFalse(driver.find_element('id', 'overlay').is_displayed())
             self.assertEqual(browser.console_errors(driver), [])
 
 
 if __name__ == '__main__':
-    (PAGE,) = browser.main(__doc__, 1)
+    PAGE, NATIVE = browser.main(__doc__, 2)
     browser.run_tests()

@@ -22,6 +22,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import context_test  # noqa: E402
 import greeting_test  # noqa: E402
 import web_test  # noqa: E402
 import webkit_test  # noqa: E402
@@ -29,9 +30,10 @@ import webkit_test  # noqa: E402
 FPS = 30
 SIZE = (320, 240)
 # Show times (ms) of the frames each test compares: web_test.py's moments,
-# firefox_test.js's MOMENT_MS (33000, the first greeting page) and
-# webkit_test.py's.
-SHOW_MS = sorted(set(web_test.MOMENTS.values()) | {33000, webkit_test.MOMENT_MS})
+# context_test.py's, firefox_test.js's MOMENT_MS (33000, the first greeting
+# page) and webkit_test.py's.
+SHOW_MS = sorted(set(web_test.MOMENTS.values()) | {33000, webkit_test.MOMENT_MS} |
+                 {times['compare'] for times in context_test.MOMENTS.values()})
 GREETING_MS = [greeting_test.PAGE_ONE_MS]
 
 
