@@ -45,23 +45,33 @@ def static_server(folder):
 
 
 @contextlib.contextmanager
-def chromium(width=640, height=480, webgl=True, extra_flags=(), paced=False):
-    """A headless Chromium whose viewport is width x height CSS pixels at a
-    device pixel ratio of 1; `webgl` False turns the 3D APIs off. Animation
-    frames come as fast as the page draws them, unless `paced`: then at the
+def chromium(width=640, height=480, webgl=True, extra_flags=(), paced=False, visible=False):
+    """A Chromium whose viewport is width x height CSS pixels at a device
+    pixel ratio of 1; `webgl` False turns the 3D APIs off. Animation frames
+    come as fast as the page draws them, unless `paced`: then at the
     display's rate, as in a browser someone watches (a page drawing without
-    pause leaves its own event loop little room, its sound's among it)."""
+    pause leaves its own event loop little room, its sound's among it).
+    Headless, unless `visible` and there is a display: then a window on it,
+    whose compositor paces the frames as a viewer's does, and whose sound
+    waits for a gesture as a viewer's browser's does."""
+    shown = visible and bool(os.environ.get('DISPLAY'))
     profile = tempfile.mkdtemp(prefix='divizev-chromium-')
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
-    for flag in ('--headless=new', '--no-sandbox', '--use-angle=swiftshader',
+    for flag in ('--no-sandbox', '--use-angle=swiftshader',
                  '--enable-unsafe-swiftshader', '--hide-scrollbars',
                  '--force-color-profile=srgb', '--disable-background-networking',
                  '--disable-component-update', '--disable-sync', '--no-first-run',
-                 '--disable-dev-shm-usage', f'--user-data-dir={profile}',
-                 f'--window-size={width + 100},{height + 100}', *extra_flags):
+                 '--disable-dev-shm-usage', f'--user-data-dir={profile}', *extra_flags):
         options.add_argument(flag)
-    if not paced:
+    if shown:
+        options.add_argument('--autoplay-policy=user-gesture-required')
+        options.add_argument('--window-position=0,0')
+        options.add_argument(f'--window-size={width + 100},{height + 200}')
+    else:
+        options.add_argument('--headless=new')
+        options.add_argument(f'--window-size={width + 100},{height + 100}')
+    if not paced and not shown:
         # Animation frames as fast as the page draws them, not at 60 Hz.
         options.add_argument('--disable-gpu-vsync')
         options.add_argument('--disable-frame-rate-limit')

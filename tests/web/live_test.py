@@ -13,20 +13,15 @@ usage: live_test.py PAGE [TEST...]
   TEST   test names (PlayAgain.test_...); all without
 Exit status 77 (skipped) when PAGE does not exist. DIVIZEV_LIVE_SHOTS=FOLDER
 keeps screenshots of the end screen, the long run and the phone's greeting."""
-import contextlib
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
 
-from selenium import webdriver  # noqa: E402
-from selenium.webdriver.chrome.service import Service  # noqa: E402
 
 PAGE = None
 SIZE = (640, 480)
@@ -42,35 +37,11 @@ GREETING_MS = 33000
 SHOTS = os.environ.get('DIVIZEV_LIVE_SHOTS')  # a folder to keep screenshots in
 
 
-@contextlib.contextmanager
 def paced_chromium(width, height):
     """Chromium paced at 60 Hz: visible on the display when there is one (as
     a viewer's, its compositor paces the frames), else headless with paced
     frames."""
-    if not os.environ.get('DISPLAY'):
-        with browser.chromium(width, height, paced=True) as driver:
-            yield driver
-        return
-    profile = tempfile.mkdtemp(prefix='divizev-chromium-')
-    options = webdriver.ChromeOptions()
-    options.binary_location = browser.CHROMIUM
-    for flag in ('--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-                 '--hide-scrollbars', '--force-color-profile=srgb',
-                 '--disable-background-networking', '--disable-component-update',
-                 '--disable-sync', '--no-first-run', '--disable-dev-shm-usage',
-                 '--autoplay-policy=user-gesture-required', f'--user-data-dir={profile}',
-                 '--window-position=0,0', f'--window-size={width + 100},{height + 200}'):
-        options.add_argument(flag)
-    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
-    driver = webdriver.Chrome(service=Service(browser.CHROMEDRIVER), options=options)
-    driver.set_script_timeout(300)
-    try:
-        driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
-            'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': False})
-        yield driver
-    finally:
-        driver.quit()
-        shutil.rmtree(profile, ignore_errors=True)
+    return browser.chromium(width, height, paced=True, visible=True)
 
 
 def keep_shot(driver, name):
