@@ -4,7 +4,9 @@
 // greeting page and a page fading in and out) gives frames at least 40 dB apart in
 // PSNR; both drawn through the frame cache and the invisible-draw filter,
 // which change no pixel of the ES 2.0 renderer's frames either. With DIVIZEV_FRAME_DUMP naming a
-// folder, the frames are written there as PPM pictures to look at.
+// folder, the frames are written there as PPM pictures to look at. And the
+// still of a greeting page (the page's editor draws it, and the page's tests
+// compare it in place of a show's moment) is the show's frame mid-page.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "demo/Demo.h"
+#include "demo/greeting/GreetingLayout.h"
+#include "demo/greeting/GreetingText.h"
 #include "engine/Base.h"
 #include "engine/resources/Image.h"
 #include "platform/ScriptedClockPlatform.h"
@@ -152,6 +156,53 @@ TEST(Gles2Frames, EveryMomentIsWithin40DbOfTheOpenGl11Frame) {
     }
     // The moments differ from each other, so each comparison shows something.
     for (size_t i = 1; i < gl.size(); ++i) EXPECT_LT(psnr(gl[i - 1].pixels, gl[i].pixels), 30.0);
+}
+
+// The still of page 1 of a greeting of one's own, made for a show at 30
+// frames per second, against the frame such a show draws in the middle of
+// that page (the cross-fade and the page's fade-in step once a frame, so the
+// show is stepped a frame at a time from before the cross-fade on).
+TEST(GreetingStill, IsTheFrameTheShowDrawsInTheMiddleOfThePage) {
+    constexpr int64_t FPS = 30;
+    constexpr int SMALL_WIDTH = 320;
+    constexpr int SMALL_HEIGHT = 240;
+    Greeting own;
+    std::vector<GreetingProblem> problems;
+    ASSERT_TRUE(readGreeting("[header]\nmira gets\nwishes from\n\n[page ann & co]\n"
+                             "happy birthday, mira! may your year\nbe as bright as this page.\n\n"
+                             "[page tom]\nand cake.\n",
+                             own, problems));
+    std::vector<uint8_t> shown, still, stillOfAnother;
+    const bool opened = runTimeline(
+        makeGlPlatform, makeGl, SMALL_WIDTH, SMALL_HEIGHT, true, [&](TimelineRun& run) {
+            run.demo.greeting = own;
+            // Through the cues of the 3D scenes, then a frame at a time.
+            for (const int64_t cue : {1001, 9001, 18101, 25000}) run.Frame(cue);
+            auto at = [](int64_t frame) { return frame * 1000 / FPS; };
+            int64_t frame = 25000 * FPS / 1000;
+            while (run.demo.state != SCENE_GREETINGS && frame < 60 * FPS) run.Frame(at(++frame));
+            ASSERT_EQ(run.demo.state, SCENE_GREETINGS) << "the cross-fade did not end";
+            const int64_t middle = run.demo.pagesStart + PAGE_MS / 2;
+            while (at(frame + 1) < middle) run.Frame(at(++frame));
+            run.Frame(middle);
+            shown = keeping->lastFrame;
+            composeGreetingStill(run.demo, 0, static_cast<float>(FPS));
+            still = keeping->lastFrame;
+            composeGreetingStill(run.demo, 1, static_cast<float>(FPS));
+            stillOfAnother = keeping->lastFrame;
+        });
+    if (!opened) GTEST_SKIP() << "no window (no display)";
+    ASSERT_EQ(shown.size(), size_t(SMALL_WIDTH) * SMALL_HEIGHT * 3);
+    ASSERT_EQ(still.size(), shown.size());
+    // They differ only where the small arrow points: it moves on the show's
+    // clock, which the still sets to the middle of the page's own window
+    // (where in the show the pages begin depends on the frame rate).
+    const double db = psnr(shown, still);
+    std::printf("still of page 1 against the show's frame: PSNR %.2f dB\n", db);
+    EXPECT_GE(db, 35.0);
+    // The still of another page is clearly further from it: the page's
+    // words are what the comparison sees.
+    EXPECT_LT(psnr(shown, stillOfAnother), db - 5.0);
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ EDITOR_SIZE = (640, 480)
 # A moment in the first greeting page, after its fade-in (the pages start
 # when the cross-fade ends, about 30.6 s into the show at 30 fps).
 PAGE_ONE_MS = 36000
+# A moment of the show's fly-by, where a page's show is held to take its still.
+RUNNING_MS = 4000
 MIN_PSNR_DB = 30.0
 
 # A greeting of one's own: markup and the block's end tag are only text in
@@ -83,7 +85,8 @@ def frame_at(driver, url, ms):
 
 def still_of_page_one(driver):
     """The show's own still of the greeting's first page, as the editor's
-    preview draws it (full-size canvas)."""
+    preview draws it (full-size canvas; under the start screen, unless the
+    show runs)."""
     driver.execute_script("Module.ccall('divizevGreetingPreview', null, ['number'], [0])")
     return browser.screenshot_png(driver)
 
@@ -264,14 +267,20 @@ class Greeting(unittest.TestCase):
                 self.assertNoConsoleErrors(driver)
             self.assertEqual(stills['link'], stills['saved page'],
                              'the link and the saved page draw the greeting differently')
-            # The saved page's show draws it as the native program does.
+            # The saved page's show plays it as the native program does:
+            # once its show runs (held at RUNNING_MS), its still of page one
+            # is the native capture's frame of that page. (The still is the
+            # show's frame mid-page, as a GL test shows; the show's own way
+            # there, the cross-fade a step a frame, is a thousand frames in
+            # software WebGL.)
+            frame_at(driver, browser.file_url(saved), RUNNING_MS)
             shot = os.path.join(self.work, 'saved-page.png')
             with open(shot, 'wb') as f:
-                f.write(frame_at(driver, browser.file_url(saved), PAGE_ONE_MS))
+                f.write(still_of_page_one(driver))
             self.assertIsNone(driver.execute_script('return window.divizevRan'))
             self.assertNoConsoleErrors(driver)
         db = psnr(shot, native)
-        print(f'saved page at {PAGE_ONE_MS} ms: PSNR {db:.1f} dB against the native capture')
+        print(f'saved page: PSNR {db:.1f} dB against the native capture at {PAGE_ONE_MS} ms')
         self.assertGreaterEqual(db, MIN_PSNR_DB, 'the saved page')
 
     def test_without_a_greeting_block_the_page_plays_the_built_in_greeting(self):
