@@ -14,7 +14,7 @@
 
 namespace xm {
 
-constexpr uint32_t OUTPUT_BUFFER_BYTES = SEGMENT_BYTES * SEGMENT_COUNT;  // 65,536
+constexpr uint32_t OUTPUT_BUFFER_BYTES = SEGMENT_BYTES * SEGMENT_COUNT;  // 65,536 natively
 constexpr uint32_t OUTPUT_BUFFER_FRAMES = OUTPUT_BUFFER_BYTES / 4;
 
 class LoopDevice {

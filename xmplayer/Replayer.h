@@ -16,7 +16,16 @@ namespace xm {
 constexpr int OUTPUT_RATE = 48000;
 constexpr int SEGMENT_FRAMES = 1024;
 constexpr int SEGMENT_BYTES = SEGMENT_FRAMES * 4;  // 16-bit stereo
+// The ring of segments the replayer renders ahead into: 16 (0.34 s) where a
+// thread of its own keeps it full. In the browser the page's one thread
+// draws the show and pumps the replayer, and a frame the page is held up in
+// (a phone turned, a canvas made again on a busy machine) must not run the
+// output dry: there the ring holds 64 (1.37 s).
+#ifdef __EMSCRIPTEN__
+constexpr int SEGMENT_COUNT = 64;
+#else
 constexpr int SEGMENT_COUNT = 16;
+#endif
 constexpr uint32_t UNITY_VOLUME = 32768;
 constexpr int FP_SHIFT = 32;       // sample positions and steps are 32.32 fixed point
 constexpr int ENV_SHIFT = 16;      // envelope values are 16.16 fixed point

@@ -113,9 +113,9 @@ def output_rate_script(rate):
 # background tab does not slow) sends it a message every 50 ms, and
 # testStall() gives the longest wait between two arrivals since the last
 # testStall(true) (which starts again). The page feeds its sound from that
-# thread, so a stall of about the third of a second it keeps ahead lets the
-# output run dry on any page; shorter ones must not. Needs the page served
-# over http (a worker from a blob).
+# thread, so a stall as long as the music it keeps ahead lets the output run
+# dry on any page; shorter ones must not. Needs the page served over http (a
+# worker from a blob).
 STALL_METER_SCRIPT = (
     '(() => { let longest = 0; let last = performance.now();'
     "  const tick = new Blob(['setInterval(() => postMessage(0), 50);']);"
@@ -125,9 +125,14 @@ STALL_METER_SCRIPT = (
     '  window.testStall = (restart) => { const was = Math.max(longest, performance.now() - last);'
     '    if (restart) { longest = 0; last = performance.now(); } return was; };'
     '})();')
+# The music the page keeps rendered ahead of its output, in seconds: the
+# replayer's ring in the browser, 64 segments of 1024 frames at 48 kHz.
+MUSIC_AHEAD_S = 64 * 1024 / 48000
 # The longest stall of the page's thread after which the output may have run
-# dry without a fault of the page.
-EXCUSING_STALL_MS = 250
+# dry without a fault of the page: what it keeps ahead, less what the output
+# plays between two of its reports and what the page may be a frame late in
+# hearing of them.
+EXCUSING_STALL_MS = 1000
 
 
 def tap(driver, x, y):

@@ -204,17 +204,17 @@ class WebPage(unittest.TestCase):
                              'the output ran dry while drawing')
 
             # Another tab in front, until the output has run at least four
-            # times what the worklet holds (0.7 s): fed from animation frames
+            # times what the page keeps ahead: fed from animation frames
             # the music would stop there. The page hears of what was played
             # a little late (more so on a busy machine), so half of the
             # output's run is asked for, which a stopped feed cannot reach.
             show = driver.current_window_handle
             away = 0.0
-            while away < 4 * 0.7:
+            while away < 4 * browser.MUSIC_AHEAD_S:
                 before = driver.execute_script(played)
                 driver.switch_to.new_window('tab')
                 driver.get('about:blank')
-                time.sleep(3)
+                time.sleep(4 * browser.MUSIC_AHEAD_S + 0.5)
                 driver.close()
                 driver.switch_to.window(show)
                 after = driver.execute_script(played)
@@ -390,7 +390,7 @@ class MusicIsTheClock(unittest.TestCase):
             wait_in_step(driver, 'before')
 
             # The browser freezes a tab in the background (for longer than
-            # the 0.7 s of sound the worklet holds); the viewer comes back to
+            # the music the page keeps ahead); the viewer comes back to
             # it (another tab in front and back makes it visible).
             driver.execute_cdp_cmd('Page.setWebLifecycleState', {'state': 'frozen'})
             time.sleep(3)
@@ -465,23 +465,59 @@ class LostContext(unittest.TestCase):
 
 
 class Phone(unittest.TestCase):
+    def assertWithinTheBudget(self, driver, what):
+        """The canvas is the 4:3 picture alone, at the phone's density, within
+        the page's pixel budget."""
+        width, height, css = driver.execute_script(
+            "const c = document.getElementById('divizev'); const r = c.getBoundingClientRect();"
+            'return [c.width, c.height, [r.width, r.height]];')
+        self.assertLessEqual(width * height, PIXEL_BUDGET, what)
+        self.assertAlmostEqual(css[0] / css[1], 4 / 3, places=2, msg=what)
+        self.assertAlmostEqual(width / css[0], 3, delta=0.01, msg=what)
+
     def test_a_phone_starts_and_ends_by_touch_within_the_pixel_budget(self):
-        with browser.chromium(390, 844, paced=True) as driver:
+        folder = os.path.dirname(os.path.abspath(PAGE))
+        with browser.static_server(folder) as base, \
+                browser.chromium(390, 844, paced=True) as driver:
+            driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
+                                   {'source': browser.STALL_METER_SCRIPT})
             browser.emulate_phone(driver)
-            driver.get(browser.file_url(PAGE))
+            driver.get(browser.page_url(base))
             browser.wait_for_state(driver, 'ready', timeout=60)
             # Upright, the start screen suggests turning the phone.
             self.assertTrue(driver.find_element('id', 'turn').is_displayed())
             browser.tap(driver, 195, 700)
             browser.wait_for_state(driver, 'playing', timeout=60)
             time.sleep(1.0)
-            width, height, css = driver.execute_script(
-                "const c = document.getElementById('divizev'); const r = c.getBoundingClientRect();"
-                'return [c.width, c.height, [r.width, r.height]];')
-            self.assertLessEqual(width * height, PIXEL_BUDGET)
-            # The canvas is the 4:3 picture alone, at the phone's density.
-            self.assertAlmostEqual(css[0] / css[1], 4 / 3, places=2)
-            self.assertAlmostEqual(width / css[0], 3, delta=0.01)
+            self.assertWithinTheBudget(driver, 'upright')
+
+            # Turned sideways and back, beside a busy core: the canvas is
+            # made again each time, and on a slow phone the page's thread is
+            # held up for most of a second (here by a script, for 0.7 s).
+            # The music plays on through it: no gap, unless the page's
+            # thread was held up longer than the music it keeps ahead.
+            wait_for_music(driver)
+            busy = subprocess.Popen([sys.executable, '-c', 'while True: pass'])
+            self.addCleanup(busy.kill)
+            driver.execute_script('window.testGapsSeen = '
+                                  'Number(document.body.dataset.audioGaps || 0); testStall(true)')
+            for turn, (width, height) in enumerate([(844, 390), (390, 844)] * 2):
+                with self.subTest(turn=turn, viewport=(width, height)):
+                    browser.emulate_phone(driver, width, height)
+                    driver.execute_script(
+                        'const until = performance.now() + 700; while (performance.now() < until) {}')
+                    wait_for_music(driver, at_least_ms=browser.dataset(driver, 'musicMs') + 1500)
+                    stall, gaps = driver.execute_script(
+                        'const now = Number(document.body.dataset.audioGaps || 0);'
+                        'const fresh = now - testGapsSeen; testGapsSeen = now;'
+                        'return [testStall(true), fresh];')
+                    print(f'turned to {width}x{height}: {gaps:.0f} frames of gaps, the page '
+                          f'held up at most {stall:.0f} ms')
+                    if stall < browser.EXCUSING_STALL_MS:
+                        self.assertEqual(gaps, 0, f'the music broke off as the phone turned '
+                                                  f'(the page held up at most {stall:.0f} ms)')
+            busy.kill()
+            self.assertWithinTheBudget(driver, 'turned back upright')
 
             controls = driver.find_element('id', 'controls')
             self.assertFalse(controls.is_displayed())

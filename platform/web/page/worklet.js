@@ -13,7 +13,7 @@ const KAISER_BETA = 8.6;          // about 90 dB of stop-band attenuation
 const PASS_FRACTION = 0.9;        // the cut-off, as a share of the lower Nyquist frequency
 const RING_FRAMES = 1 << 15;      // input frames held; a power of two, above a segment + 2 HALF_TAPS
 const REPORT_FRAMES = 1024;       // the page hears of the position at least every so many input frames
-const SKIP_FRAMES = 8 * 1024;     // input frames a block may drop: half the replayer's ring
+const SKIP_FRAMES = 8 * 1024;     // input frames a block may drop: well within the replayer's ring
 
 // I0, the modified Bessel function of the first kind, order 0 (its series).
 const besselI0 = (x) => {
