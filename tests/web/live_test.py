@@ -30,10 +30,13 @@ CUE_MS = 1000
 # the show clock may ever move further than real time from one frame to the
 # next (it catches up with music heard ahead over a few frames).
 FEW_FRAMES_MS = 4 * 1000 / 60
-# The show time of the fly-by (past its cue at 9 s) and of the first
-# greeting page.
+# The show time of the fly-by (past its cue at 9 s).
 FLYBY_MS = 9500
-GREETING_MS = 33000
+# The phone's show steps its clock 10 frames a second to a moment of its
+# first greeting page: the cross-fade steps once a frame (its 100 frames are
+# 10 s of show time at this rate), so the pages begin at about 37.3 s.
+PHONE_FPS = 10
+GREETING_MS = 39000
 SHOTS = os.environ.get('DIVIZEV_LIVE_SHOTS')  # a folder to keep screenshots in
 
 
@@ -187,7 +190,7 @@ class Phone(unittest.TestCase):
             # At density 1 software WebGL draws the frames up to the greeting
             # quickly; the picture's size on the page is the phone's.
             browser.emulate_phone(driver, density=1)
-            start(driver, f'fixed=30&stop={GREETING_MS}')
+            start(driver, f'fixed={PHONE_FPS}&stop={GREETING_MS}')
             browser.tap(driver, 195, 700)
             browser.wait_for_state(driver, 'playing', timeout=20)
             fullscreen = 'return Boolean(document.fullscreenElement)'

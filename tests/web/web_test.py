@@ -30,7 +30,11 @@ import browser  # noqa: E402
 
 PAGE = DIVIZEV = XMRENDER = NATIVE = None
 FPS = 30
-SIZE = (640, 480)
+# The window of the cases that play the show in real time: small, so that
+# software WebGL drawing 60 frames a second leaves the machine to the rest of
+# the suite; what they check (the sound, the clock, the page's states) does
+# not depend on the picture's size.
+SIZE = (320, 240)
 # The compared frames are small: software WebGL draws every frame up to the
 # last moment, about a thousand of them.
 FRAME_SIZE = (320, 240)
@@ -64,7 +68,8 @@ class WebPage(unittest.TestCase):
 
     def test_served_page_waits_for_click_plays_and_ends_on_escape(self):
         folder = os.path.dirname(os.path.abspath(PAGE))
-        with browser.static_server(folder) as base, browser.chromium(*SIZE) as driver:
+        with browser.static_server(folder) as base, \
+                browser.chromium(*SIZE, paced=True) as driver:
             started = time.monotonic()
             driver.get(browser.page_url(base))
             browser.wait_for_state(driver, 'ready', timeout=60)
@@ -538,7 +543,7 @@ class Phone(unittest.TestCase):
 
 class WithoutWebAudio(unittest.TestCase):
     def test_without_web_audio_the_show_runs_silent_and_says_so(self):
-        with browser.chromium(*SIZE) as driver:
+        with browser.chromium(*SIZE, paced=True) as driver:
             driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': (
                 'delete window.AudioContext; delete window.webkitAudioContext; '
                 'delete window.AudioWorkletNode;')})
