@@ -24,7 +24,10 @@ import browser  # noqa: E402
 
 
 PAGE = None
-SIZE = (640, 480)
+# The window: small, so that software WebGL drawing 60 frames a second leaves
+# the machine to the rest of the suite (the long run's busy core is its own);
+# what these cases check does not depend on the picture's size.
+SIZE = (320, 240)
 CUE_MS = 1000
 # A few frames at 60 Hz: how far picture and music may be apart, and how far
 # the show clock may ever move further than real time from one frame to the
