@@ -10,6 +10,7 @@
 #include "demo/PageJson.h"
 #include "demo/greeting/GreetingLayout.h"
 #include "demo/greeting/GreetingText.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -357,7 +358,7 @@ TEST(GreetingTextJson, EscapesWhatJsonNeeds) {
 // ---- The built-in greeting and files ----------------------------------------------------
 
 TEST(GreetingDefault, IsTheShippedFileReadBack) {
-    std::ifstream file(DIVIZEV_SOURCE_DIR "/greetings.txt", std::ios::binary);
+    std::ifstream file(std::string(buildpaths::sourceDir()) + "/greetings.txt", std::ios::binary);
     ASSERT_TRUE(file.good());
     std::stringstream bytes;
     bytes << file.rdbuf();

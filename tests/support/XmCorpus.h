@@ -1,16 +1,18 @@
-// The real XM modules that scripts/corpus.sh fetches into DIVIZEV_XM_CORPUS
-// (defined by the test target), and why they are missing when they are.
+// The real XM modules that scripts/corpus.sh fetches (buildpaths::xmCorpus),
+// and why they are missing when they are.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "tests/support/BuildPaths.h"
+
 namespace corpus {
 
 // The path of corpus module `file`.
 inline std::string path(const std::string& file) {
-    return std::string(DIVIZEV_XM_CORPUS) + "/" + file;
+    return std::string(buildpaths::xmCorpus()) + "/" + file;
 }
 
 // Empty when `file` is in the corpus; otherwise the reason it is not, for a

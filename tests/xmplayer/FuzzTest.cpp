@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 
+#include "tests/support/BuildPaths.h"
 #include "tests/xmplayer/Fixture.h"
 
 namespace {
@@ -24,7 +25,7 @@ std::vector<std::vector<uint8_t>> seeds() {
     std::vector<std::vector<uint8_t>> out;
     // The real modules when they have been fetched; the fixture below always.
     std::error_code error;
-    for (const auto& e : std::filesystem::directory_iterator(DIVIZEV_XM_CORPUS, error)) {
+    for (const auto& e : std::filesystem::directory_iterator(buildpaths::xmCorpus(), error)) {
         if (e.path().extension() == ".xm") out.push_back(readFile(e.path()));
     }
     xmw::Module m = fx::song(3, 8);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/BuildPaths.h"
 #include "tests/xmplayer/Fixture.h"
 
 namespace {
@@ -298,8 +299,8 @@ TEST(Profiles, CountsInTheHeader) {
 TEST(Profiles, TheShowsModuleRendersAlikeButForItsArpeggios) {
     auto render = [](Profile profile, bool showsArpeggio) {
         xm::OfflinePlayer p;
-        EXPECT_TRUE(p.LoadFile(DIVIZEV_MUSIC_FILE, XM_STOP_AT_END, profile))
-            << DIVIZEV_MUSIC_FILE << ": " << p.LoadError();
+        EXPECT_TRUE(p.LoadFile(buildpaths::musicFile(), XM_STOP_AT_END, profile))
+            << buildpaths::musicFile() << ": " << p.LoadError();
         p.SetStopAtLoop(true);
         if (showsArpeggio) p.State().rules.countdownArpeggio = false;
         std::vector<int16_t> out, chunk(2 * 48000);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/BuildPaths.h"
 #include "xmplayer/Device.h"
 #include "xmplayer/Output.h"
 #include "xmplayer/Resources.h"
@@ -38,8 +39,8 @@ protected:
 };
 
 TEST_F(ResourceSourceTest, ResourceHoldsTheModuleFileByteForByte) {
-    const std::vector<uint8_t> expected = fileBytes(DIVIZEV_MUSIC_FILE);
-    ASSERT_GT(expected.size(), 60u) << DIVIZEV_MUSIC_FILE;
+    const std::vector<uint8_t> expected = fileBytes(buildpaths::musicFile());
+    ASSERT_GT(expected.size(), 60u) << buildpaths::musicFile();
 
     const uint8_t* data = nullptr;
     uint32_t size = 0;
@@ -61,7 +62,7 @@ TEST_F(ResourceSourceTest, ResourceHoldsTheModuleFileByteForByte) {
 
 TEST_F(ResourceSourceTest, PlaysTheResourceWithNeitherMemoryNorFileFlag) {
     // The file source gives the title to expect.
-    ASSERT_NE(xmPlay(DIVIZEV_MUSIC_FILE, 0, XM_FILE), 0) << "no sound device?";
+    ASSERT_NE(xmPlay(buildpaths::musicFile(), 0, XM_FILE), 0) << "no sound device?";
     const std::string title = xmGetTitle();
     ASSERT_FALSE(title.empty());
 

@@ -35,6 +35,7 @@
 #include "render/SkipInvisible.h"
 #include "render/gl/GLRenderer.h"
 #include "tests/demo/capture/ProgramRun.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/TempDir.h"
 #include "xmplayer/Offline.h"
 
@@ -277,7 +278,7 @@ TEST(CaptureMp4, AnyFrameRateFromOneFinishesAndPlays) {
         TempDir dir;
         const std::string out = dir.File("slow.mp4");
         // (A guard against a hang, far beyond what the capture takes.)
-        const Result r = shell("timeout 600 " + quoted(DIVIZEV_PROGRAM) + " --capture " +
+        const Result r = shell("timeout 600 " + quoted(buildpaths::program()) + " --capture " +
                                quoted(out) + " --size 64x48 --fps " + std::to_string(c.fps) +
                                " --seconds " + std::to_string(c.seconds) + " 2>&1");
         ASSERT_EQ(r.status, 0) << r.output;
@@ -359,7 +360,7 @@ TEST(CaptureFailures, GiveAMessageANonZeroStatusAndNoFile) {
 TEST(CaptureInterrupt, CtrlCLeavesAPlayableFileOfWhatWasCaptured) {
     TempDir dir;
     const std::string out = dir.File("stopped.mkv");
-    std::vector<std::string> args = {DIVIZEV_PROGRAM, "--capture", out, "--size", "64x48"};
+    std::vector<std::string> args = {buildpaths::program(), "--capture", out, "--size", "64x48"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

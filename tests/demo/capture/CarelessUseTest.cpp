@@ -23,6 +23,7 @@
 
 #include "demo/capture/Encoder.h"
 #include "tests/demo/capture/ProgramRun.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/TempDir.h"
 
 extern char** environ;
@@ -55,7 +56,7 @@ struct Running {
 
 Running start(const std::vector<std::string>& args, const std::string& errFile,
               const std::string& path = "") {
-    std::vector<std::string> all = {DIVIZEV_PROGRAM};
+    std::vector<std::string> all = {buildpaths::program()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
@@ -118,7 +119,7 @@ TEST(CaptureCarelessUse, RefusesBlankVideosAndOddSizesAndAcceptsLongNames) {
     const std::string d = dir.Path();
     // The program copied alone, where no data/ is.
     fs::create_directory(d + "/alone");
-    fs::copy_file(DIVIZEV_PROGRAM, d + "/alone/divizev");
+    fs::copy_file(buildpaths::program(), d + "/alone/divizev");
     const std::string cutArt =
         dataWith(dir, "cut", {"data/images/border.tga", "data/meshes/ball.bmesh"});
     const std::string out = d + "/out";
@@ -136,42 +137,42 @@ TEST(CaptureCarelessUse, RefusesBlankVideosAndOddSizesAndAcceptsLongNames) {
          1,
          {"no data/ folder", "nothing written"},
          false},
-        {"cd " + quoted(cutArt) + " && " + quoted(DIVIZEV_PROGRAM) + " --capture " +
+        {"cd " + quoted(cutArt) + " && " + quoted(buildpaths::program()) + " --capture " +
              quoted(out + "/a.mkv") + " --size 64x48 --seconds 1",
          1,
          {"data/meshes/ball.bmesh", "data/images/border.tga", "nothing written"},
          false},
-        {quoted(DIVIZEV_PROGRAM) + " --capture " + quoted(out + "/a.mkv") + " --size 1x2",
+        {quoted(buildpaths::program()) + " --capture " + quoted(out + "/a.mkv") + " --size 1x2",
          2,
          {"1x2 is too small"},
          false},
-        {quoted(DIVIZEV_PROGRAM) + " --capture " + quoted(out + "/a.mp4") + " --size 2x1",
+        {quoted(buildpaths::program()) + " --capture " + quoted(out + "/a.mp4") + " --size 2x1",
          2,
          {"2x1 is too small"},
          false},
-        {quoted(DIVIZEV_PROGRAM) + " --capture " + quoted(out + "/a.mp4") + " --size 16384x16384",
+        {quoted(buildpaths::program()) + " --capture " + quoted(out + "/a.mp4") + " --size 16384x16384",
          2,
          {"too large for ffmpeg"},
          false},
         // Just past the limit; the sizes the message offers do fit.
-        {quoted(DIVIZEV_PROGRAM) + " --capture " + quoted(out + "/a.mp4") + " --size 16384x16250",
+        {quoted(buildpaths::program()) + " --capture " + quoted(out + "/a.mp4") + " --size 16384x16250",
          2,
          {"16384x16250 is too large for ffmpeg", "16384x16128 or 16000x16516 fit"},
          false},
         // A relative name is taken from the folder divizev is started in,
         // also when that folder has no data/ and it runs from its own.
-        {"cd " + quoted(out) + " && " + quoted(DIVIZEV_PROGRAM) +
+        {"cd " + quoted(out) + " && " + quoted(buildpaths::program()) +
              " --capture rel.mkv --size 64x48 --fps 10 --seconds 0.2",
          0,
          {"wrote"},
          true},
         // FFV1 takes an 8K frame in more slices than the usual four.
-        {quoted(DIVIZEV_PROGRAM) + " --capture " + quoted(out + "/big.mkv") +
+        {quoted(buildpaths::program()) + " --capture " + quoted(out + "/big.mkv") +
              " --size 7680x4320 --fps 50 --seconds 0.02",
          0,
          {"wrote"},
          true},
-        {quoted(DIVIZEV_PROGRAM) + " --capture " + quoted(longName) +
+        {quoted(buildpaths::program()) + " --capture " + quoted(longName) +
              " --size 64x48 --fps 10 --seconds 0.2",
          0,
          {"wrote"},

@@ -22,6 +22,7 @@
 #include "render/SkipInvisible.h"
 #include "render/gl/GLRenderer.h"
 #include "tests/demo/capture/ProgramRun.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/TempDir.h"
 #include "tools/writers/XmWriter.h"
 #include "xmplayer/Offline.h"
@@ -51,7 +52,7 @@ TEST(GreetingCheck, SaysAGoodFileIsGoodAndListsEveryProblemOfABadOne) {
     TempDir dir;
     const std::string good = dir.Write("good.txt", OWN_GREETING);
     const Result ok =
-        shell(quoted(DIVIZEV_PROGRAM) + " --greetings " + quoted(good) + " 2>/dev/null");
+        shell(quoted(buildpaths::program()) + " --greetings " + quoted(good) + " 2>/dev/null");
     EXPECT_EQ(ok.status, 0);
     EXPECT_EQ(ok.output, good +
                              ": a good greeting: 3 header rows, 2 pages, 5 lines; one cycle of "
@@ -178,7 +179,7 @@ TEST(GreetingCapture, FrameAtPageOneIsTheGreetingsAndTheCapturesPixelForPixel) {
     fs::copy_file(here + "/divizev.ini", dir.File("divizev.ini"));
     dir.Write("greetings.txt", OWN_GREETING);
     const std::string video = dir.File("own.mkv");
-    const Result r = shell("cd " + quoted(dir.Path()) + " && " + quoted(DIVIZEV_PROGRAM) +
+    const Result r = shell("cd " + quoted(dir.Path()) + " && " + quoted(buildpaths::program()) +
                            " --capture " + quoted(video) + " --size " + std::to_string(W) + "x" +
                            std::to_string(H) + " --fps " + std::to_string(FPS) + " --seconds " +
                            std::to_string(double(last + 1) / FPS) + " 2>&1");

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tests/support/BuildPaths.h"
+
 namespace fs = std::filesystem;
 
 // Runs a shell command and collects its standard output.
@@ -32,7 +34,7 @@ std::string quoted(const std::string& text) {
 Result divizev(const std::vector<std::string>& args, const std::string& path) {
     std::string command;
     if (!path.empty()) command.append("PATH=").append(quoted(path)).append(" ");
-    command.append(quoted(DIVIZEV_PROGRAM));
+    command.append(quoted(buildpaths::program()));
     for (const std::string& arg : args) command.append(" ").append(quoted(arg));
     return shell(command.append(" 2>&1 >/dev/null"));
 }

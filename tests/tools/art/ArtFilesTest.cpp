@@ -14,11 +14,12 @@
 #include "engine/resources/Image.h"
 #include "engine/resources/Manager.h"
 #include "engine/resources/Mesh.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
 
-const std::string DATA = DIVIZEV_ART_DATA_DIR;
+const std::string DATA = buildpaths::dataDir();
 
 Image* loadImage(const std::string& name) {
     return static_cast<Image*>(resourceManager.Load(RES_IMAGE, (DATA + "/images/" + name).c_str()));

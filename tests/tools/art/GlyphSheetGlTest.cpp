@@ -17,6 +17,7 @@
 #include "platform/Platform.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "render/gl/GLRenderer.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -34,7 +35,7 @@ protected:
         renderer.Init(W, H);
         LogCapture log;
         sheet = static_cast<Image*>(resourceManager.Load(
-            RES_IMAGE, (std::string(DIVIZEV_ART_DATA_DIR) + "/images/font2.tga").c_str()));
+            RES_IMAGE, (std::string(buildpaths::dataDir()) + "/images/font2.tga").c_str()));
         ASSERT_NE(sheet->pixels, nullptr) << log.Text();
         sheet->textureId = 0;  // each test has its own context
     }

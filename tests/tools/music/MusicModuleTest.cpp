@@ -10,6 +10,7 @@
 #include <iterator>
 #include <vector>
 
+#include "tests/support/BuildPaths.h"
 #include "tools/musicgen/Song.h"
 #include "tools/writers/XmWriter.h"
 #include "xmplayer/Offline.h"
@@ -29,12 +30,12 @@ double dbfs(int peak) { return 20.0 * std::log10(std::max(peak, 1) / 32768.0); }
 
 TEST(MusicModule, HeaderFieldsAndSize)
 {
-    std::vector<uint8_t> bytes = readFile(DIVIZEV_MUSIC_FILE);
-    ASSERT_FALSE(bytes.empty()) << DIVIZEV_MUSIC_FILE;
+    std::vector<uint8_t> bytes = readFile(buildpaths::musicFile());
+    ASSERT_FALSE(bytes.empty()) << buildpaths::musicFile();
     EXPECT_LT(bytes.size(), 300u * 1024u);
 
     xm::OfflinePlayer player;
-    ASSERT_TRUE(player.LoadFile(DIVIZEV_MUSIC_FILE));
+    ASSERT_TRUE(player.LoadFile(buildpaths::musicFile()));
     const xm::SongState& song = player.State().song;
     EXPECT_STREQ(player.State().title, "vazurud revozoda");
     EXPECT_EQ(song.channels, 8);
@@ -52,13 +53,13 @@ TEST(MusicModule, ComposingAgainGivesTheBuiltFile)
     int clashes = -1;
     xmw::Module module = musicgen::composeSong(clashes);
     EXPECT_EQ(clashes, 0);
-    EXPECT_EQ(xmw::writeXm(module), readFile(DIVIZEV_MUSIC_FILE));
+    EXPECT_EQ(xmw::writeXm(module), readFile(buildpaths::musicFile()));
 }
 
 TEST(MusicModule, FirstTenSecondsRender)
 {
     xm::OfflinePlayer player;
-    ASSERT_TRUE(player.LoadFile(DIVIZEV_MUSIC_FILE));
+    ASSERT_TRUE(player.LoadFile(buildpaths::musicFile()));
     std::vector<int16_t> out(10 * RATE * 2);
     ASSERT_EQ(player.Render(out.data(), 10 * RATE), 10 * RATE);
     EXPECT_FALSE(player.Ended());
@@ -76,14 +77,14 @@ TEST(MusicModule, FirstTenSecondsRender)
 TEST(MusicModule, LoopsAfterTwoToThreeMinutesWithSoundLevels)
 {
     xm::OfflinePlayer player;
-    ASSERT_TRUE(player.LoadFile(DIVIZEV_MUSIC_FILE));
+    ASSERT_TRUE(player.LoadFile(buildpaths::musicFile()));
     player.SetStopAtLoop(true);
     uint64_t length = player.MeasureLength(uint64_t{200} * RATE);
     EXPECT_GE(length, uint64_t{120} * RATE);
     EXPECT_LE(length, uint64_t{180} * RATE);
 
     player.SetStopAtLoop(false);
-    ASSERT_TRUE(player.LoadFile(DIVIZEV_MUSIC_FILE));
+    ASSERT_TRUE(player.LoadFile(buildpaths::musicFile()));
     std::vector<int16_t> out(static_cast<size_t>(length) * 2);
     ASSERT_EQ(player.Render(out.data(), static_cast<uint32_t>(length)), length);
 

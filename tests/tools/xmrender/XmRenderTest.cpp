@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/BuildPaths.h"
 #include "tools/writers/XmWriter.h"
 
 namespace {
@@ -38,7 +39,7 @@ protected:
     Result run(const std::string& args, const fs::path& cwd = {}) {
         const fs::path out = dir / "stdout", err = dir / "stderr";
         const std::string cmd = (cwd.empty() ? "" : "cd '" + cwd.string() + "' && ") +
-                                std::string(XMRENDER_PATH) + " " + args + " >" + out.string() +
+                                std::string(buildpaths::xmrender()) + " " + args + " >" + out.string() +
                                 " 2>" + err.string();
         const int raw = std::system(cmd.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
