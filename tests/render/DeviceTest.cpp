@@ -41,6 +41,16 @@ private:
     SDL_GLContext fresh_ = nullptr;
 };
 
+// The warm light from the upper right both scenes below are lit by.
+Light warmLight() {
+    Light light{};
+    light.position = Vec4(0.3f, 0.5f, 1.0f, 0.0f);
+    light.diffuse = Vec4(0.9f, 0.7f, 0.5f, 1.0f);
+    light.ambient = Vec4(0.1f, 0.1f, 0.2f, 1.0f);
+    light.specular = Vec4(1, 1, 1, 1);
+    return light;
+}
+
 // What one frame draws with: state set once before the first frame (a
 // projection, a light, a material, a texture matrix) and images bound in it.
 struct FrameContent {
@@ -54,10 +64,7 @@ struct FrameContent {
 
     FrameContent() {
         makeFullViewMesh(mesh);
-        light.position = Vec4(0.3f, 0.5f, 1.0f, 0.0f);
-        light.diffuse = Vec4(0.9f, 0.7f, 0.5f, 1.0f);
-        light.ambient = Vec4(0.1f, 0.1f, 0.2f, 1.0f);
-        light.specular = Vec4(1, 1, 1, 1);
+        light = warmLight();
         material.color = Vec4(0.8f, 0.9f, 0.6f, 0.9f);
         material.specular = Vec4(0.5f, 0.5f, 0.5f, 1.0f);
         material.shininess = 12.0f;
@@ -167,10 +174,7 @@ struct RunningShow {
 
     RunningShow() {
         makeFullViewMesh(mesh);
-        light.position = Vec4(0.3f, 0.5f, 1.0f, 0.0f);
-        light.diffuse = Vec4(0.9f, 0.7f, 0.5f, 1.0f);
-        light.ambient = Vec4(0.1f, 0.1f, 0.2f, 1.0f);
-        light.specular = Vec4(1, 1, 1, 1);
+        light = warmLight();
         second = light;
         second.position = Vec4(-0.5f, 0.2f, 0.8f, 0.0f);
         second.diffuse = Vec4(0.2f, 0.3f, 0.9f, 1.0f);

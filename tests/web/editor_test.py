@@ -75,6 +75,12 @@ class Editor(unittest.TestCase):
                         'the editor did not open')
         return driver.find_element('id', 'greeting-input')
 
+    def open_page_editor(self, driver):
+        """Opens the page from disk and its editor; returns the text area."""
+        driver.get(browser.file_url(PAGE))
+        browser.wait_for_state(driver, 'ready', timeout=30)
+        return self.open_editor(driver)
+
     def type_text(self, driver, area, text):
         """Replaces the editor's text as typing would (one input event) and
         waits for the editor's check of it."""
@@ -114,9 +120,7 @@ class Editor(unittest.TestCase):
 
     def test_a_change_of_the_address_while_editing_keeps_the_text(self):
         with browser.chromium(*SIZE) as driver:
-            driver.get(browser.file_url(PAGE))
-            browser.wait_for_state(driver, 'ready', timeout=30)
-            area = self.open_editor(driver)
+            area = self.open_page_editor(driver)
             self.type_text(driver, area, MINE)
             self.assertTrue(self.status(driver).startswith('No problems'), self.status(driver))
             driver.execute_script('location.hash = arguments[0]', plain_fragment(OTHER))
@@ -198,9 +202,7 @@ class Editor(unittest.TestCase):
 
     def test_the_preview_and_the_caret_follow_the_reader(self):
         with browser.chromium(*SIZE) as driver:
-            driver.get(browser.file_url(PAGE))
-            browser.wait_for_state(driver, 'ready', timeout=30)
-            area = self.open_editor(driver)
+            area = self.open_page_editor(driver)
             self.type_text(driver, area, MINE)
             # The caret in "[Page ann]"'s line: page 2 in the preview.
             at = MINE.index('see you')
@@ -276,9 +278,7 @@ class Editor(unittest.TestCase):
             self.assertEqual(stills['packed'], stills['plain'])
             self.assertNoConsoleErrors(driver)
         with browser.chromium(*SIZE) as driver:
-            driver.get(browser.file_url(PAGE))
-            browser.wait_for_state(driver, 'ready', timeout=30)
-            self.open_editor(driver)
+            self.open_page_editor(driver)
             driver.find_element('id', 'greeting-copy-link').click()
             self.assertIn('needs the page on a web server', self.text_of(driver, 'greeting-said'))
             self.assertFalse(driver.find_element('id', 'greeting-link').is_displayed())
@@ -302,9 +302,7 @@ class Editor(unittest.TestCase):
         with browser.chromium(*SIZE) as driver:
             driver.execute_cdp_cmd('Browser.setDownloadBehavior',
                                    {'behavior': 'allow', 'downloadPath': downloads})
-            driver.get(browser.file_url(PAGE))
-            browser.wait_for_state(driver, 'ready', timeout=30)
-            area = self.open_editor(driver)
+            area = self.open_page_editor(driver)
             self.type_text(driver, area, MINE)
             for name, data in (('notes.xm', b'these are words, not music'),
                                ('cut.xm', tune[:400])):
